@@ -42,6 +42,8 @@ std::string collect_reply(SerialLine& line, char terminator, LineBreaks breaks) 
     }
 }
 
+bool refuses_move(std::string_view reply) { return contains(reply, "Illegal"); }
+
 void drain_input(SerialLine& line) {
     for (std::int64_t waiting = line.pending_count(); waiting > 0; waiting = line.pending_count())
         read_board(line, static_cast<std::size_t>(waiting));

@@ -27,6 +27,9 @@ void send_and_await(SerialLine& line, std::string_view command);
 // LineBreaks::keep also CR and LF.
 std::string collect_reply(SerialLine& line, char terminator = end_of_reply, LineBreaks breaks = LineBreaks::drop);
 
+// The board answers a move that it cannot make with a reply that says so ("Illegal move").
+bool refuses_move(std::string_view reply);
+
 // Discards whatever the board has sent unasked; never waits.
 void drain_input(SerialLine& line);
 

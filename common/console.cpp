@@ -4,6 +4,7 @@
 #include "run_trace.h"
 #include "text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace osa {
@@ -57,6 +58,14 @@ std::vector<ConsoleLine> ConsoleInput::lines_held() {
     std::vector<ConsoleLine> lines;
     while (auto line = complete_line()) lines.push_back(std::move(*line));
     return lines;
+}
+
+bool ConsoleInput::take_kept(std::string_view command) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                    [&](const ConsoleLine& line) { return trim_spaces(line.text) == command; });
+    if (found == kept_.end()) return false;
+    kept_.erase(found);
+    return true;
 }
 
 bool asks_to_quit(const ConsoleLine& input, std::string_view command) {

@@ -41,6 +41,8 @@ public:
 
     // A line read ahead, handed out by read_line before any line read after it.
     void keep(ConsoleLine line) { kept_.push_back(std::move(line)); }
+    // Takes the first kept line that is the command (its spaces trimmed) out; false when none is.
+    bool take_kept(std::string_view command);
 
 private:
     // A complete line from the bytes read, recorded in the run trace; nothing without a line end.

@@ -1,12 +1,11 @@
 #include "position_line.h"
 
 #include "board_notation.h"
-#include "chess.h"
 #include "fen_setup.h"
+#include "game_sync.h"
 #include "text.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace osa {
 namespace {
@@ -14,19 +13,8 @@ namespace {
 // "moves " and "fen " are searched from the first character after "position ".
 constexpr std::size_t after_position_word = 9;
 
-std::size_t move_count(std::string_view position_line) {
-    const auto moves = position_line.find("moves ", after_position_word);
-    if (moves == std::string_view::npos) return 0;
-    std::size_t count = 0;
-    bool in_move = false;
-    for (char c : position_line.substr(moves + 6)) {
-        if (c != ' ' && !in_move) ++count;
-        in_move = c != ' ';
-    }
-    return count;
-}
+}  // namespace
 
-// The words of the move list, in order; none without "moves ".
 std::vector<std::string_view> listed_moves(std::string_view position_line) {
     std::vector<std::string_view> moves;
     const auto start = position_line.find("moves ", after_position_word);
@@ -36,19 +24,12 @@ std::vector<std::string_view> listed_moves(std::string_view position_line) {
     return moves;
 }
 
-}  // namespace
-
 std::optional<std::string> fen_before_last_move(std::string_view position_line) {
-    const PositionLine read = read_position_line(position_line);
-    auto game = read.fen ? chess::Position::from_fen(*read.fen) : chess::Position();
-    if (!game) return std::nullopt;
-    const auto moves = listed_moves(position_line);
-    for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
-        const auto move = chess::parse_uci(*game, moves[i]);
-        if (!move) break;
-        game->make(*move);
-    }
-    return game->fen();
+    auto gui = read_gui_game(position_line);
+    if (!gui) return std::nullopt;
+    // A bad move ends the game where it stands; otherwise the last move is the one still to enter.
+    if (!gui->bad_move && gui->game.plies_played() > 0) gui->game.unmake();
+    return gui->game.fen();
 }
 
 PositionLine read_position_line(std::string_view line) {
@@ -68,7 +49,7 @@ PositionLine read_position_line(std::string_view line) {
 // A FEN that the setup refuses leaves the board as it was; White is as good a guess as any then.
 bool white_to_move_after(std::string_view position_line, const PositionLine& position) {
     const bool white = !position.fen || fen_side_letter(*position.fen) != 'b';
-    return white == (move_count(position_line) % 2 == 0);
+    return white == (listed_moves(position_line).size() % 2 == 0);
 }
 
 PositionLine take_position(SerialLine& line, std::string_view command, std::string& last_fen, std::string_view keyword) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace osa {
 
@@ -18,6 +19,9 @@ struct PositionLine {
 // Reads a trimmed UCI line that begins with "position ". The last move is taken from the end of
 // the line, whatever stands between "moves " and it.
 PositionLine read_position_line(std::string_view line);
+
+// The words of the move list after "moves ", in order; none without it.
+std::vector<std::string_view> listed_moves(std::string_view position_line);
 
 // The side to move after a "position " line, given what read_position_line found in it: White
 // after startpos, the side the board's setup is given for a FEN (White unless its side letter is

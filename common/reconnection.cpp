@@ -35,9 +35,8 @@ void restore_board(SerialLine& line, const BoardRestore& restore, std::string_vi
     const SilenceLimit limit(line);
     greet_board(line);
     restore.send_modes(line);
-    if (position_line.empty()) return;
-    // Computed only here: replaying a long game costs nothing while the line holds.
-    if (const auto fen = fen_before_last_move(position_line)) setup_position(line, *fen, restore.position_keyword);
+    restore.rewind_state();
+    restore.put_back(line, position_line);
 }
 
 bool reopened(SerialLine& line, const BoardRestore& restore, std::string_view position_line) {
@@ -60,7 +59,11 @@ BoardRestore board_restore(const Settings& settings, std::string_view position_k
     if (settings.reconnect) restore.open_string = serial_open_string(settings);
     restore.port_name = settings.port_name;
     restore.send_modes = std::move(send_modes);
-    restore.position_keyword = position_keyword;
+    restore.put_back = [position_keyword](SerialLine& board, std::string_view position_line) {
+        if (position_line.empty()) return;
+        // Computed only here: replaying a long game costs nothing while the line holds.
+        if (const auto fen = fen_before_last_move(position_line)) setup_position(board, *fen, position_keyword);
+    };
     return restore;
 }
 

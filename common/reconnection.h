@@ -17,11 +17,13 @@ struct BoardRestore {
     std::string open_string;  // the port as opened at start; empty when reconnect is off
     std::string port_name;    // named in the "info string" lines
     std::function<void(SerialLine&)> send_modes;  // the program's mode commands after the greeting
-    std::string_view position_keyword;            // of the program's FEN setup
     // The program's loop state is kept before each command and rewound before it is repeated, so
     // that a repeated "go" enters the GUI's last move again.
     std::function<void()> keep_state;
     std::function<void()> rewind_state;
+    // The game put back on the board once it has answered, with the state rewound: by default the
+    // position before the last move of the GUI's last "position " line (empty for none).
+    std::function<void(SerialLine& line, std::string_view position_line)> put_back;
 
     bool enabled() const { return !open_string.empty(); }
 };
@@ -31,8 +33,8 @@ BoardRestore board_restore(const Settings& settings, std::string_view position_k
                            std::function<void(SerialLine&)> send_modes);
 
 // The line was lost: the GUI is told once, the device closed, and the port opened again once a
-// second until a board answers the opening dialogue; then the position before the last move of
-// position_line (the GUI's last "position " line, empty for none) is set up and the GUI is told that
+// second until a board answers the opening dialogue; then the program's state is rewound, the game
+// put back (position_line is the GUI's last "position " line, empty for none) and the GUI told that
 // the board is back. A device that opens but stays silent is closed again, and the waiting goes on.
 void bring_back_board(SerialLine& line, const BoardRestore& restore, std::string_view position_line,
                       std::string_view reason);

@@ -46,14 +46,27 @@ void SerialLine::serve_held_console_lines() {
     if (console_reader_) console_reader_(ConsoleBytes::held);
 }
 
+void SerialLine::set_alarm(WaitClock::time_point at, std::function<void()> action) {
+    alarm_at_ = at;
+    alarm_ = std::move(action);
+}
+
+std::optional<Woken> SerialLine::wait_once(PortHandle port, std::optional<WaitClock::time_point> deadline) {
+    const bool alarm_first = alarm_ && (!deadline || alarm_at_ < *deadline);
+    const Woken woken = wait_for(port, static_cast<bool>(console_reader_), alarm_first ? alarm_at_ : deadline);
+    if (woken != Woken::deadline || !alarm_first) return woken;
+    // Cleared first: the action may set the next alarm.
+    std::exchange(alarm_, nullptr)();
+    return std::nullopt;
+}
+
 bool SerialLine::await_bytes(std::optional<WaitClock::time_point> deadline) {
     serve_held_console_lines();
     for (;;) {
-        switch (wait_for(handle_, static_cast<bool>(console_reader_), deadline)) {
-        case Woken::console_bytes: console_reader_(ConsoleBytes::arrived); break;
-        case Woken::serial_bytes: return true;
-        case Woken::deadline: return false;
-        }
+        const auto woken = wait_once(handle_, deadline);
+        if (woken == Woken::console_bytes) console_reader_(ConsoleBytes::arrived);
+        if (woken == Woken::serial_bytes) return true;
+        if (woken == Woken::deadline) return false;
     }
 }
 
@@ -66,11 +79,14 @@ void SerialLine::await_read() {
         throw SerialLineLost("the board sent nothing for " + std::to_string(silence_limit_->count()) + " ms");
 }
 
-void SerialLine::pause(unsigned milliseconds) {
+void SerialLine::pause(unsigned milliseconds, const std::function<bool()>& done) {
     serve_held_console_lines();
     const auto deadline = wait_clock_now() + std::chrono::milliseconds(milliseconds);
-    while (wait_for(no_port, static_cast<bool>(console_reader_), deadline) == Woken::console_bytes)
-        console_reader_(ConsoleBytes::arrived);
+    while (!(done && done())) {
+        const auto woken = wait_once(no_port, deadline);
+        if (woken == Woken::deadline) return;
+        if (woken == Woken::console_bytes) console_reader_(ConsoleBytes::arrived);
+    }
 }
 
 }  // namespace osa

@@ -47,8 +47,9 @@ public:
     // One read request for up to count bytes (at least 1); waits for at least one byte.
     std::string read(std::size_t count);
 
-    // Waits the given time whatever the board sends meanwhile; its bytes stay waiting.
-    void pause(unsigned milliseconds);
+    // Waits the given time whatever the board sends meanwhile; its bytes stay waiting. A pause
+    // that serves the GUI ends early once done() says so after a line of the GUI was served.
+    void pause(unsigned milliseconds, const std::function<bool()>& done = nullptr);
 
     // With a reader, every wait of the line (its reads and pauses) serves the GUI: before it waits
     // the reader gets the lines already read (ConsoleBytes::held), and whenever the GUI sends bytes
@@ -63,6 +64,12 @@ public:
     // line lost (SerialLineLost): a board that has just come back must answer its whole greeting.
     void limit_silence(std::optional<std::chrono::milliseconds> limit) { silence_limit_ = limit; }
 
+    // While set, the wait of the line (a read's or a pause's) that reaches the given time calls
+    // the action there, once, and then waits on: a deadline of the GUI's that passes in the middle
+    // of an exchange with the board.
+    void set_alarm(std::chrono::steady_clock::time_point at, std::function<void()> action);
+    void clear_alarm() { alarm_ = nullptr; }
+
     // Bytes received and not yet read; 0 when the query fails.
     std::int64_t pending_count();
 
@@ -75,8 +82,13 @@ private:
     void await_read();
     // The GUI's lines already read are served before any wait of the line.
     void serve_held_console_lines();
+    // One wait on the port (or none) up to the deadline (if any); nothing when an alarm before it
+    // went off.
+    std::optional<Woken> wait_once(PortHandle port, std::optional<std::chrono::steady_clock::time_point> deadline);
 
     ConsoleReader console_reader_;
+    std::function<void()> alarm_;
+    std::chrono::steady_clock::time_point alarm_at_;
     std::optional<std::chrono::milliseconds> silence_limit_;
     PortHandle handle_ = no_port;
 };

@@ -13,33 +13,41 @@ namespace osa {
 namespace {
 
 // What a line that the GUI sends while the board is busy asks for.
-enum class WhileBusy { answer_ready, end_now, keep };
+enum class WhileBusy { answer_ready, end_now, stop, keep };
 
-// An unfinished last line is no command yet: the end of input that cut it off ends the wait.
-WhileBusy while_busy(const ConsoleLine& input) {
+// An unfinished last line is no command yet: the end of input that cut it off ends the wait. A
+// "stop" goes to the go under way when one listens, and is kept like any other line otherwise.
+WhileBusy while_busy(const ConsoleLine& input, const StopRelay& stop) {
     if (input.status == ReadStatus::end_of_input) return WhileBusy::end_now;
     const std::string command = trim_spaces(input.text);
     if (command == "isready") return WhileBusy::answer_ready;
+    if (command == "stop" && stop.listening()) return WhileBusy::stop;
     return command == "quit" ? WhileBusy::end_now : WhileBusy::keep;
 }
 
-void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes) {
+// Every line of the read is served before a go that gives its wait up unwinds, so that none is lost.
+// A "stop" kept while an earlier command worked belongs to the go that has started since.
+void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes, StopRelay& stop) {
+    bool give_up = false;
+    if (bytes == SerialLine::ConsoleBytes::held && stop.listening() && console.take_kept("stop")) give_up = stop.deliver();
     auto lines = bytes == SerialLine::ConsoleBytes::held ? console.lines_held() : console.lines_now();
     for (ConsoleLine& input : lines) {
-        switch (while_busy(input)) {
+        switch (while_busy(input, stop)) {
         case WhileBusy::answer_ready: handle_isready(); break;
         case WhileBusy::end_now: throw EndRequested("the GUI ended the program while the board was busy");
+        case WhileBusy::stop: give_up = stop.deliver() || give_up; break;
         case WhileBusy::keep: console.keep(std::move(input)); break;
         }
     }
+    if (give_up) throw WaitGivenUp{};
 }
 
 // The line must not call a reader whose console has gone.
 struct ConsoleServedWhileBusy {
     SerialLine& line;
-    ConsoleServedWhileBusy(SerialLine& served, ConsoleInput& console) : line(served) {
+    ConsoleServedWhileBusy(SerialLine& served, ConsoleInput& console, StopRelay& stop) : line(served) {
         line.read_console_while_waiting(
-            [&console](SerialLine::ConsoleBytes bytes) { serve_gui_while_busy(console, bytes); });
+            [&console, &stop](SerialLine::ConsoleBytes bytes) { serve_gui_while_busy(console, bytes, stop); });
     }
     ~ConsoleServedWhileBusy() { line.read_console_while_waiting(nullptr); }
     ConsoleServedWhileBusy(const ConsoleServedWhileBusy&) = delete;
@@ -54,9 +62,10 @@ bool identification_given = false;
 // line is lost in it and brought back.
 class CommandLoop {
 public:
-    CommandLoop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore)
-        : line_(line), handle_(handle), restore_(restore) {
-        if (busy == BusyMode::answer) served_.emplace(line, console_);
+    CommandLoop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
+                StopRelay& stop)
+        : line_(line), handle_(handle), restore_(restore), stop_(stop) {
+        if (busy == BusyMode::answer) served_.emplace(line, console_, stop_);
     }
 
     void run(const std::function<void()>& open_dialogue) {
@@ -89,7 +98,6 @@ private:
                 return handle_(command);
             } catch (const SerialLineLost& lost) {
                 bring_back(lost.what());
-                restore_.rewind_state();
             }
         }
     }
@@ -97,13 +105,14 @@ private:
     // While the board is away the GUI is served as with BusyMode::answer, whatever the mode.
     void bring_back(std::string_view reason) {
         std::optional<ConsoleServedWhileBusy> meanwhile;
-        if (!served_) meanwhile.emplace(line_, console_);
+        if (!served_) meanwhile.emplace(line_, console_, stop_);
         bring_back_board(line_, restore_, position_line_, reason);
     }
 
     SerialLine& line_;
     const CommandHandler& handle_;
     const BoardRestore& restore_;
+    StopRelay& stop_;
     ConsoleInput console_;
     std::optional<ConsoleServedWhileBusy> served_;
     std::string position_line_;  // the GUI's last "position " line, for a board that comes back
@@ -112,8 +121,8 @@ private:
 }  // namespace
 
 void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore) {
-    CommandLoop(line, busy, handle, restore).run(open_dialogue);
+                      const CommandHandler& handle, const BoardRestore& restore, StopRelay& stop) {
+    CommandLoop(line, busy, handle, restore, stop).run(open_dialogue);
 }
 
 void answer_uci(SerialLine& line, const std::vector<std::string>& identification) {

@@ -4,6 +4,7 @@
 #include "reconnection.h"
 #include "serial_line.h"
 #include "settings.h"
+#include "stop_relay.h"
 
 #include <functional>
 #include <string>
@@ -19,10 +20,10 @@ namespace osa {
 // input end the program through the closing step, and every other line is handled after the
 // command, in order. A lost serial line ends the program, unless the restore is enabled: then the
 // board is brought back (the GUI served meanwhile as with BusyMode::answer) and the command handed
-// over again.
+// over again. A "stop" that comes while a go listens on the relay reaches that go.
 using CommandHandler = std::function<void(const std::string& command)>;
 void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore);
+                      const CommandHandler& handle, const BoardRestore& restore, StopRelay& stop);
 
 // "uci": the program's identification lines and the option line, then "NEWGAME" to the board; a
 // "uci" repeated after a lost line does not write those lines again.

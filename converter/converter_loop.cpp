@@ -2,6 +2,7 @@
 
 #include "board_dialogue.h"
 #include "console.h"
+#include "game_sync.h"
 #include "position_line.h"
 #include "search_relay.h"
 #include "text.h"
@@ -10,7 +11,6 @@
 namespace osa {
 namespace {
 
-constexpr std::string_view position_keyword = "POSITION ";
 
 struct LoopState {
     std::string last_fen;
@@ -44,9 +44,16 @@ std::vector<std::string> identification(const ConverterSettings& settings) {
     return {name};
 }
 
-void handle_uci(SerialLine& line, const ConverterSettings& settings) { answer_uci(line, identification(settings)); }
+// "NEWGAME" puts the board at the start.
+void handle_uci(SerialLine& line, LoopState& state, const ConverterSettings& settings) {
+    answer_uci(line, identification(settings));
+    state.search.game.start_afresh();
+}
 
-void handle_ucinewgame(SerialLine& line) { start_new_game(line); }
+void handle_ucinewgame(SerialLine& line, LoopState& state) {
+    start_new_game(line);
+    state.search.game.start_afresh();
+}
 
 // The GUI's own "setlevel" line goes to the board as it stands.
 void handle_setlevel(SerialLine& line, LoopState& state, const std::string& command) {
@@ -55,45 +62,64 @@ void handle_setlevel(SerialLine& line, LoopState& state, const std::string& comm
     write_console_line(collect_reply(line));
 }
 
-// Only the GUI's newest move is kept; the board knows the game.
+// Only the GUI's newest move is kept, and the board knows the game; with sync=on the board is
+// brought to the GUI's game first. The GUI's position is read either way, for the legal moves that
+// a limit of the GUI's may have to choose from.
 void handle_position(SerialLine& line, LoopState& state, const std::string& command) {
-    const PositionLine position = take_position(line, command, state.last_fen, position_keyword);
-    state.search.last_move = position.last_move;
-    state.search.white_to_move = white_to_move_after(command, position);
+    SearchState& search = state.search;
+    if (search.sync) {
+        search.last_move = search.game.follow(line, command, converter_position_keyword).move_at_go;
+        search.gui = search.game.gui();
+    } else {
+        search.last_move = take_position(line, command, state.last_fen, converter_position_keyword).last_move;
+        const auto gui = read_gui_game(command);
+        search.gui = gui ? std::optional(gui->game) : std::nullopt;
+    }
+    const bool gui_side_known = search.sync && search.gui;
+    search.white_to_move = gui_side_known ? search.gui->side_to_move() == chess::white
+                                          : white_to_move_after(command, read_position_line(command));
 }
 
 }  // namespace
 
 ProgramProfile converter_profile() {
-    return {"Dorvane", {"name", "modul", "level", "pv"}, "Dorvane converter for Scisys/Saitek chess boards", "1.2"};
+    return {"Dorvane", {"name", "modul", "level", "pv", "clock"}, "Dorvane converter for Scisys/Saitek chess boards", "1.2"};
 }
 
 ConverterSettings converter_settings(const Settings& settings) {
     // "pv" is an extension: without "pv=uci" the info lines stay as the board writes them.
     return {own_value(settings, "name"), own_value(settings, "modul"), own_value(settings, "level"),
-            lower_ascii(own_value(settings, "pv")) == "uci"};
+            lower_ascii(own_value(settings, "pv")) == "uci", lower_ascii(own_value(settings, "clock")) == "gui"};
 }
 
 void run_converter(SerialLine& line, const Settings& common_settings) {
     const ConverterSettings settings = converter_settings(common_settings);
     LoopState state;
     state.search.uci_pv = settings.uci_pv;
+    state.search.clock_gui = settings.clock_gui;
+    state.search.sync = common_settings.sync;
+    state.search.hears_stop = common_settings.sync && common_settings.busy == BusyMode::answer;
     state.level_command = level_command_of(settings);
     LoopState kept;
-    BoardRestore restore = board_restore(common_settings, position_keyword,
+    BoardRestore restore = board_restore(common_settings, converter_position_keyword,
                                          [&](SerialLine& board) { send_modes(board, state.level_command); });
     restore.keep_state = [&] { kept = state; };
     restore.rewind_state = [&] { state = kept; };
+    if (common_settings.sync)
+        restore.put_back = [&](SerialLine& board, std::string_view) {
+            state.search.game.put_back(board, converter_position_keyword);
+        };
+    StopRelay stop;
     run_command_loop(line, common_settings.busy, [&] { open_dialogue(line, state.level_command); },
                      [&](const std::string& command) {
-        if (command == "uci") handle_uci(line, settings);
+        if (command == "uci") handle_uci(line, state, settings);
         if (command == "isready") handle_isready();
-        if (command == "ucinewgame") handle_ucinewgame(line);
+        if (command == "ucinewgame") handle_ucinewgame(line, state);
         if (command == "board") handle_board(line);
         if (starts_with(command, "setlevel")) handle_setlevel(line, state, command);
         if (starts_with(command, "position ")) handle_position(line, state, command);
-        if (starts_with(command, "go")) handle_go(line, state.search);
-    }, restore);
+        if (starts_with(command, "go")) handle_go(line, state.search, command, stop);
+    }, restore, stop);
 }
 
 }  // namespace osa

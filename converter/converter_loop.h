@@ -8,7 +8,7 @@
 
 namespace osa {
 
-// Its name, its own osa.ini keys "name", "modul", "level" and "pv", and its usage screen.
+// Its name, its own osa.ini keys "name", "modul", "level", "pv" and "clock", and its usage screen.
 ProgramProfile converter_profile();
 
 // Its own settings, read from its keys in osa.ini.
@@ -17,6 +17,7 @@ struct ConverterSettings {
     std::string module_name;
     std::string level_text;  // sent to the board only when two characters long
     bool uci_pv = false;     // "pv=uci": the info lines' moves in UCI notation
+    bool clock_gui = false;  // "clock=gui": the GUI's limits of a "go" end the board's search
 };
 ConverterSettings converter_settings(const Settings& settings);
 

@@ -4,46 +4,165 @@
 #include "board_notation.h"
 #include "console.h"
 #include "pv_notation.h"
+#include "search_limits.h"
 #include "search_report.h"
+#include "text.h"
 
 namespace osa {
 namespace {
 
 // The board needs this long between two questions about its search.
 constexpr unsigned poll_interval_ms = 750;
+// Replies to "SENDINFO" in a row that are no search report, after which a board that follows the
+// GUI's game is taken to run no search.
+constexpr int polls_without_search = 3;
 
-// The board's replies to "PLAY" and "MOVE " are read and not looked at.
-void start_search(SerialLine& line, SearchState& state) {
-    send_and_await(line, state.last_move.size() >= 5 ? "MOVE " + state.last_move : std::string("PLAY"));
-    state.last_pv.clear();
-    state.last_move.clear();
-}
-
-// One poll: the board's move once its final report has arrived, otherwise nothing.
-std::optional<std::string> poll_search(SerialLine& line, SearchState& state) {
-    line.pause(poll_interval_ms);
-    drain_input(line);
-    send_command(line, "SENDINFO");
-    const auto report = read_search_report(collect_reply(line));
-    if (!report) return std::nullopt;
-    if (report->pv != state.last_pv) {
-        write_console_line(state.uci_pv ? uci_info_line(*report, state.white_to_move) : info_line(*report));
-        state.last_pv = report->pv;
+class Search {
+public:
+    Search(SerialLine& line, SearchState& state, SearchLimits limits)
+        : line_(line), state_(state), limits_(limits), synced_(state.sync && state.game.gui()),
+          white_(state.white_to_move) {
+        if (limits_.budget) line_.set_alarm(wait_clock_now() + *limits_.budget, [this] { answer_now(); });
     }
-    if (!ends_search(*report)) return std::nullopt;
-    return report->board_move;
-}
+    ~Search() { line_.clear_alarm(); }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+
+    // A "stop": the GUI gets its move at once; the exchange under way ends first.
+    bool stop() {
+        answer_now();
+        return false;
+    }
+
+    void run() {
+        if (search_once() != Outcome::refused) return;
+        // The board's game is not the one we thought: set up at the GUI's position, once more,
+        // unless a "stop" has answered meanwhile; the next "position " line sets it up then.
+        if (!answered_) {
+            state_.last_move = state_.game.follow_again(line_, converter_position_keyword).move_at_go;
+            if (search_once() != Outcome::refused) return;
+            write_console_line("info string the board does not take the GUI's position");
+            answer_now();
+        }
+        state_.game.lose_track();
+    }
+
+private:
+    enum class Outcome { done, refused };
+
+    Outcome search_once() {
+        if (!start()) return Outcome::refused;
+        for (int silent = 0;;) {
+            if (answered_) return give_board_the_answer();
+            line_.pause(poll_interval_ms, [this] { return answered_; });
+            if (answered_) return give_board_the_answer();
+            drain_input(line_);
+            send_command(line_, "SENDINFO");
+            const auto report = read_search_report(collect_reply(line_));
+            if (!report) {
+                if (synced_ && ++silent >= polls_without_search) return Outcome::refused;
+                continue;
+            }
+            silent = 0;
+            // Once the GUI has its move, the rest of this search is no news to it.
+            if (!answered_) relay(*report);
+            if (limits_.depth && decimal_number(report->depth, 99).value_or(0) >= *limits_.depth) answer_now();
+            if (!ends_search(*report)) continue;
+            chosen_ = report->board_move;
+            if (answered_) return give_board_the_answer();
+            // "go infinite" waits for the GUI's "stop", and the board repeats its final report.
+            if (limits_.infinite && state_.hears_stop) continue;
+            return play_chosen();
+        }
+    }
+
+    // The board's replies to "PLAY" and "MOVE " are read; with sync=on a refusal of the GUI's move
+    // ends the start (false).
+    bool start() {
+        const bool gui_move = state_.last_move.size() >= 5;
+        send_command(line_, gui_move ? "MOVE " + state_.last_move : std::string("PLAY"));
+        const bool refused = refuses_move(collect_reply(line_)) && synced_;
+        state_.last_pv.clear();
+        state_.last_move.clear();
+        if (refused) return false;
+        if (gui_move && synced_) state_.game.gui_move_entered();
+        return true;
+    }
+
+    void relay(const SearchReport& report) {
+        if (report.pv != state_.last_pv) {
+            write_console_line(state_.uci_pv ? uci_info_line(report, white_) : info_line(report));
+            state_.last_pv = report.pv;
+        }
+        const auto words = split(report.pv, ' ');
+        const auto first = words.empty() ? std::nullopt : uci_from_board_word(words.front(), white_);
+        if (first && legal_for_gui(*first)) variation_move_ = *first;
+    }
+
+    bool legal_for_gui(std::string_view uci) const {
+        return !state_.gui || chess::parse_uci(*state_.gui, uci).has_value();
+    }
+
+    // The board's own move, given back to it and to the GUI. With sync=on a move that is not legal
+    // in the GUI's position shows that the board's game is another.
+    Outcome play_chosen() {
+        send_and_await(line_, "MOVE " + *chosen_);
+        // A move that the board wrote in no form we know gives the null move rather than a broken line.
+        const std::string move = uci_from_board_word(*chosen_, white_).value_or("0000");
+        if (synced_ && !state_.game.board_moved(move)) return Outcome::refused;
+        write_console_line("bestmove " + move);
+        state_.white_to_move = !white_;
+        return Outcome::done;
+    }
+
+    // The move is the latest variation's first, or, before the board has named one, Dorvane's own.
+    void answer_now() {
+        if (answered_) return;
+        answered_ = true;
+        std::string move = variation_move_.value_or("0000");
+        if (!variation_move_ && state_.gui) {
+            if (const auto own = quick_move(*state_.gui)) move = chess::uci_text(*own);
+            write_console_line("info string the board has named no move yet; Dorvane plays " + move);
+        }
+        answered_move_ = move;
+        write_console_line("bestmove " + move);
+        state_.white_to_move = !white_;
+    }
+
+    // Before its next command the board holds the move that the GUI got: its own chosen move is
+    // simply made; otherwise "TAKEBACK" ends its search and the move is entered.
+    Outcome give_board_the_answer() {
+        if (answered_move_ == "0000") return Outcome::done;
+        const std::string board_move = board_notation(answered_move_);
+        if (chosen_ && uci_from_board_word(*chosen_, white_) == answered_move_) {
+            send_and_await(line_, "MOVE " + *chosen_);
+        } else {
+            send_and_await(line_, "TAKEBACK");
+            if (!enter_move(line_, board_move)) state_.game.lose_track();
+        }
+        if (synced_) state_.game.board_moved(answered_move_);
+        return Outcome::done;
+    }
+
+    SerialLine& line_;
+    SearchState& state_;
+    const SearchLimits limits_;
+    const bool synced_;
+    const bool white_;  // the side the board searches for, which writes castling without squares
+    bool answered_ = false;
+    std::string answered_move_;
+    std::optional<std::string> variation_move_;  // UCI, legal in the GUI's position when known
+    std::optional<std::string> chosen_;          // the board's own move, as its final report names it
+};
 
 }  // namespace
 
-void handle_go(SerialLine& line, SearchState& state) {
-    start_search(line, state);
-    std::optional<std::string> board_move;
-    while (!board_move) board_move = poll_search(line, state);
-    send_and_await(line, "MOVE " + *board_move);
-    // A move that the board wrote in no form we know gives the null move rather than a broken line.
-    write_console_line("bestmove " + uci_from_board_word(*board_move, state.white_to_move).value_or("0000"));
-    state.white_to_move = !state.white_to_move;
+void handle_go(SerialLine& line, SearchState& state, std::string_view go_line, StopRelay& stop) {
+    const bool white = state.gui ? state.gui->side_to_move() == chess::white : state.white_to_move;
+    Search search(line, state, state.clock_gui ? read_search_limits(go_line, white) : SearchLimits{});
+    std::optional<StopRelay::Listening> listening;
+    if (state.hears_stop && state.game.gui()) listening.emplace(stop, [&search] { return search.stop(); });
+    search.run();
 }
 
 }  // namespace osa

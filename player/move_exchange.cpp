@@ -5,6 +5,8 @@
 #include "move_report.h"
 #include "text.h"
 
+#include <optional>
+
 namespace osa {
 namespace {
 
@@ -12,39 +14,63 @@ namespace {
 constexpr unsigned board_settling_ms = 1500;
 
 // Whatever the board says while it settles is no answer to anything and is thrown away.
-void finish_hand_over(SerialLine& line) {
+void finish_hand_over(SerialLine& line, PlayerState& state) {
     send_and_await(line, "BOARD ON");
+    state.sensors_on = true;
     line.pause(board_settling_ms);
     drain_input(line);
     send_and_await(line, "NORMAL");
 }
 
+// The GUI's move; with sync=on its reply is read for a refusal (false), and the board's game
+// follows it.
+bool enter_gui_move(SerialLine& line, PlayerState& state) {
+    if (!state.sync) {
+        send_and_await(line, "MOVE " + state.last_move);
+        return true;
+    }
+    if (!enter_move(line, state.last_move)) return false;
+    state.game.gui_move_entered();
+    return true;
+}
+
 // The GUI's side moved first, so the human plays Black. The flip setting has the board play and
 // take back before the GUI's move goes in. The move is used up here: a later "go" without a new
 // "position " line does not enter it again.
-void hand_over_with_flip(SerialLine& line, PlayerState& state) {
+bool hand_over_with_flip(SerialLine& line, PlayerState& state) {
     state.new_game = false;
-    state.black_side = true;
+    if (!state.sync) state.black_side = true;
     send_and_await(line, "PLAY");
     send_and_await(line, "BOARD OFF");
     send_and_await(line, "TAKEBACK");
-    send_and_await(line, "MOVE " + state.last_move);
+    const bool entered = enter_gui_move(line, state);
     state.last_move.clear();
-    finish_hand_over(line);
+    finish_hand_over(line, state);
+    return entered;
 }
 
-// The last move stays: a second "go" without a new "position " line enters it again.
-void plain_hand_over(SerialLine& line, PlayerState& state) {
+// The last move stays: a second "go" without a new "position " line enters it again, unless the
+// board follows the GUI's game and holds the move already.
+bool plain_hand_over(SerialLine& line, PlayerState& state) {
     if (state.new_game) {
-        state.black_side = true;
+        if (!state.sync) state.black_side = true;
         state.new_game = false;
     }
     send_and_await(line, "BOARD OFF");
-    send_and_await(line, "MOVE " + state.last_move);
-    finish_hand_over(line);
+    const bool entered = enter_gui_move(line, state);
+    if (state.sync) state.last_move.clear();
+    finish_hand_over(line, state);
+    return entered;
 }
 
 bool holds_a_move_to_enter(const PlayerState& state) { return state.last_move.size() > 4; }
+
+// False when the board refused the GUI's move.
+bool hand_over(SerialLine& line, PlayerState& state) {
+    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) return hand_over_with_flip(line, state);
+    if (holds_a_move_to_enter(state)) return plain_hand_over(line, state);
+    return true;
+}
 
 // The board ends a move report with LF while the human plays Black, with ETB otherwise.
 char move_terminator(bool black_side) { return black_side ? line_feed : end_of_reply; }
@@ -68,15 +94,99 @@ std::string read_human_move(SerialLine& line, bool black_side) {
     return *move;
 }
 
-}  // namespace
-
-void handle_go(SerialLine& line, PlayerState& state) {
-    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) hand_over_with_flip(line, state);
-    if (holds_a_move_to_enter(state)) plain_hand_over(line, state);
-    const std::string move = read_human_move(line, state.black_side);
-    state.new_game = false;
+void write_bestmove(std::string_view move) {
     write_console("bestmove ");
     write_console_line(move);
+}
+
+// One "go" with sync=on: "bestmove" once, from the human's move or at a "stop".
+class SyncedGo {
+public:
+    SyncedGo(SerialLine& line, PlayerState& state) : line_(line), state_(state) {}
+
+    // A "stop" is answered at once; the wait for the human's move is given up, every other
+    // exchange ends first.
+    bool stop() {
+        answer("0000");
+        return reading_human_;
+    }
+
+    void run() {
+        state_.black_side = state_.game.gui()->side_to_move() == chess::black;
+        for (int attempt = 1; !answered_; ++attempt) {
+            if (const auto move = board_follows_gui()) return answer(*move);
+            if (answered_) return;
+            if (attempt == 2) return board_disagrees_again();
+            // The board's game is not the one we thought: set up at the GUI's position, once more.
+            const SyncedGame::Followed followed = state_.game.follow_again(line_, player_position_keyword);
+            state_.last_move = followed.move_at_go;
+            if (followed.set_up) state_.sensors_on = false;
+        }
+    }
+
+private:
+    // The human's move, when the board took the GUI's move and its report is a legal move there;
+    // nothing otherwise, or when a "stop" has answered.
+    std::optional<std::string> board_follows_gui() {
+        if (!hand_over(line_, state_) || answered_) return std::nullopt;
+        if (!state_.sensors_on) finish_hand_over(line_, state_);
+        if (answered_) return std::nullopt;
+        const auto move = human_move();
+        if (!move) return std::nullopt;
+        // The board has made the human's move, whether a "stop" has answered meanwhile or not.
+        const bool legal = state_.game.board_moved(*move);
+        if (answered_ || !legal) return std::nullopt;
+        return move;
+    }
+
+    std::optional<std::string> human_move() {
+        reading_human_ = true;
+        try {
+            const std::string move = read_human_move(line_, state_.black_side);
+            reading_human_ = false;
+            return move;
+        } catch (const WaitGivenUp&) {
+            reading_human_ = false;
+            // The board stops waiting for the human; a move made meanwhile leaves its game unknown.
+            send_and_await(line_, "NORMAL");
+            state_.game.lose_track();
+            return std::nullopt;
+        }
+    }
+
+    void board_disagrees_again() {
+        write_console_line("info string the board does not take the GUI's position; no move from it");
+        state_.game.lose_track();
+        answer("0000");
+    }
+
+    void answer(std::string_view move) {
+        if (answered_) return;
+        answered_ = true;
+        write_bestmove(move);
+    }
+
+    SerialLine& line_;
+    PlayerState& state_;
+    bool answered_ = false;
+    bool reading_human_ = false;
+};
+
+}  // namespace
+
+void handle_go(SerialLine& line, PlayerState& state, StopRelay& stop) {
+    if (state.sync && state.game.gui()) {
+        SyncedGo go(line, state);
+        std::optional<StopRelay::Listening> listening;
+        if (state.hears_stop) listening.emplace(stop, [&go] { return go.stop(); });
+        go.run();
+        state.new_game = false;
+        return;
+    }
+    hand_over(line, state);
+    const std::string move = read_human_move(line, state.black_side);
+    state.new_game = false;
+    write_bestmove(move);
 }
 
 }  // namespace osa

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "serial_line.h"
+#include "stop_relay.h"
+#include "synced_game.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +18,19 @@ struct PlayerState {
     bool new_game = false;       // the next "go" is the first of a game
     std::uint8_t flip = 0;       // on only when it holds exactly 1
     bool black_side = false;     // the human plays Black
+    // "sync=on": the board follows the GUI's game, and the human plays the side to move at "go".
+    bool sync = false;
+    bool hears_stop = false;     // "stop" answers at once (sync=on with busy=answer)
+    SyncedGame game;
+    bool sensors_on = true;      // the board reads the human's moves; a setup switches that off
 };
 
-// Waits for the human's move as long as the human takes, then writes the "bestmove" line.
-void handle_go(SerialLine& line, PlayerState& state);
+// Quillrand's keyword for the ranks of the FEN setup.
+inline constexpr std::string_view player_position_keyword = "POSI ";
+
+// Waits for the human's move as long as the human takes, then writes the "bestmove" line. With
+// hears_stop, a "stop" on the relay answers "bestmove 0000" at once instead: the human's move that
+// may come later never reaches the GUI.
+void handle_go(SerialLine& line, PlayerState& state, StopRelay& stop);
 
 }  // namespace osa

@@ -9,7 +9,6 @@
 namespace osa {
 namespace {
 
-constexpr std::string_view position_keyword = "POSI ";
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -40,10 +39,11 @@ void open_dialogue(SerialLine& line) {
 }
 
 // A human who played Black in the last game may play White in this one: the side is decided
-// again by the first "go".
+// again by the first "go". "NEWGAME" has put the board at the start.
 void begin_game(PlayerState& state) {
     state.new_game = true;
     state.black_side = false;
+    state.game.start_afresh();
 }
 
 void handle_uci(SerialLine& line, PlayerState& state) {
@@ -59,7 +59,20 @@ void handle_ucinewgame(SerialLine& line, PlayerState& state) {
 void handle_flip(PlayerState& state) { state.flip = 1; }
 
 void handle_position(SerialLine& line, PlayerState& state, std::string_view command) {
-    state.last_move = take_position(line, command, state.last_fen, position_keyword).last_move;
+    if (!state.sync) {
+        state.last_move = take_position(line, command, state.last_fen, player_position_keyword).last_move;
+        return;
+    }
+    const SyncedGame::Followed followed = state.game.follow(line, command, player_position_keyword);
+    state.last_move = followed.move_at_go;
+    if (followed.set_up) state.sensors_on = false;
+}
+
+// A board that has come back gets the game it held; the setup leaves its sensors off.
+void put_back_game(SerialLine& line, PlayerState& state) {
+    if (!state.game.board()) return;
+    state.game.put_back(line, player_position_keyword);
+    state.sensors_on = false;
 }
 
 }  // namespace
@@ -89,10 +102,14 @@ std::uint8_t flip_setting(const Settings& settings) { return flip_number(own_val
 void run_player(SerialLine& line, const Settings& settings) {
     PlayerState state;
     state.flip = flip_setting(settings);
+    state.sync = settings.sync;
+    state.hears_stop = settings.sync && settings.busy == BusyMode::answer;
     PlayerState kept;
-    BoardRestore restore = board_restore(settings, position_keyword, send_modes);
+    BoardRestore restore = board_restore(settings, player_position_keyword, send_modes);
     restore.keep_state = [&] { kept = state; };
     restore.rewind_state = [&] { state = kept; };
+    if (settings.sync) restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, state); };
+    StopRelay stop;
     run_command_loop(line, settings.busy, [&] { open_dialogue(line); }, [&](const std::string& command) {
         if (command == "uci") handle_uci(line, state);
         if (command == "isready") handle_isready();
@@ -100,8 +117,8 @@ void run_player(SerialLine& line, const Settings& settings) {
         if (command == "board") handle_board(line);
         if (command == "flip") handle_flip(state);
         if (starts_with(command, "position ")) handle_position(line, state, command);
-        if (starts_with(command, "go")) handle_go(line, state);
-    }, restore);
+        if (starts_with(command, "go")) handle_go(line, state, stop);
+    }, restore, stop);
 }
 
 }  // namespace osa

@@ -437,6 +437,12 @@ void Position::make(const Move& move) {
     undo_.push_back(undo);
 }
 
+std::vector<Move> Position::moves_played() const {
+    std::vector<Move> moves;
+    for (const Undo& undo : undo_) moves.push_back(undo.move);
+    return moves;
+}
+
 void Position::unmake() {
     const Undo undo = undo_.back();
     undo_.pop_back();

@@ -57,6 +57,10 @@ public:
     int fullmove_number() const { return fullmove_; }
     std::uint64_t key() const { return key_; }
     std::size_t plies_played() const { return undo_.size(); }
+    // The moves made since the position was set up, in order.
+    std::vector<Move> moves_played() const;
+    // The square a pawn that has just moved two squares passed over; -1 for none.
+    int en_passant_square() const { return ep_; }
 
     std::vector<Move> legal_moves() const;
     bool is_legal(const Move& move) const;
