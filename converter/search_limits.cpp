@@ -54,7 +54,7 @@ SearchLimits read_search_limits(std::string_view go_line, bool engine_plays_whit
 }
 
 std::optional<chess::Move> quick_move(const chess::Position& position) {
-    static constexpr int value[] = {0, 1, 3, 3, 5, 9, 0};
+    static constexpr int value[] = {0, 1, 3, 3, 5, 9, 10};  // by piece type; a king risks most
     const auto moves = position.legal_moves();
     if (moves.empty()) return std::nullopt;
     const auto gain = [&](const chess::Move& move) {
