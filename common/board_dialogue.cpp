@@ -30,6 +30,17 @@ void send_and_await(SerialLine& line, std::string_view command) {
     await_prompt(line);
 }
 
+bool send_and_await_prompt_among_reports(SerialLine& line, std::string_view command) {
+    send_command(line, command);
+    bool report = false;
+    for (;;) {
+        bool prompt = false;
+        for (char c = read_board(line, 1)[0]; c != end_of_reply; c = read_board(line, 1)[0]) prompt = prompt || c == '>';
+        if (prompt) return report;
+        report = true;
+    }
+}
+
 std::string collect_reply(SerialLine& line, char terminator, LineBreaks breaks) {
     std::string reply;
     for (;;) {

@@ -23,6 +23,11 @@ void await_prompt(SerialLine& line, char terminator = end_of_reply);
 // A command whose reply is not looked at: sent, then its prompt awaited.
 void send_and_await(SerialLine& line, std::string_view command);
 
+// The same for a command that may cross a report the board sends unasked (a human's move): replies
+// are read up to their ETB until one is the board's prompt (it holds ">"). True when a report came
+// first.
+bool send_and_await_prompt_among_reports(SerialLine& line, std::string_view command);
+
 // The printable bytes (codes 32 to 255 except ">") up to the terminator, and with
 // LineBreaks::keep also CR and LF.
 std::string collect_reply(SerialLine& line, char terminator = end_of_reply, LineBreaks breaks = LineBreaks::drop);

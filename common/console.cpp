@@ -19,7 +19,7 @@ std::optional<ConsoleLine> ConsoleInput::complete_line() {
     }
     std::size_t end = lf;
     if (end > 0 && pending_[end - 1] == '\r') --end;
-    ConsoleLine line{pending_.substr(0, end), ReadStatus::done};
+    ConsoleLine line{pending_.substr(0, end), ReadStatus::done, read_at_};
     trace_bytes(TraceTag::from_gui, std::string_view(pending_).substr(0, lf + 1));
     pending_.erase(0, lf + 1);
     searched_ = 0;
@@ -32,7 +32,7 @@ ConsoleLine ConsoleInput::last_line() {
     if (!pending_.empty()) trace_bytes(TraceTag::from_gui, pending_);
     // A last line may end with a lone CR, which ends a line as LF does.
     if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
-    return {std::exchange(pending_, {}), ReadStatus::end_of_input};
+    return {std::exchange(pending_, {}), ReadStatus::end_of_input, wait_clock_now()};
 }
 
 ConsoleLine ConsoleInput::read_line() {
@@ -43,15 +43,21 @@ ConsoleLine ConsoleInput::read_line() {
     }
     for (;;) {
         if (auto line = complete_line()) return std::move(*line);
-        if (ended_ || !read_standard_input(pending_)) return last_line();
+        if (ended_ || !read_more()) return last_line();
     }
 }
 
 std::vector<ConsoleLine> ConsoleInput::lines_now() {
-    const bool more = !ended_ && read_standard_input(pending_);
+    const bool more = !ended_ && read_more();
     std::vector<ConsoleLine> lines = lines_held();
     if (!more) lines.push_back(last_line());
     return lines;
+}
+
+bool ConsoleInput::read_more() {
+    const bool more = read_standard_input(pending_);
+    read_at_ = wait_clock_now();
+    return more;
 }
 
 std::vector<ConsoleLine> ConsoleInput::lines_held() {

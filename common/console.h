@@ -5,6 +5,7 @@
 // Writes that fail (the GUI closed its end of the pipe) are ignored. Standard error is never written.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ enum class ReadStatus { done, end_of_input };
 struct ConsoleLine {
     std::string text;
     ReadStatus status = ReadStatus::done;
+    std::chrono::steady_clock::time_point arrived;  // the time of the read that completed it
 };
 
 // Prepares standard input and output; a write to a closed pipe must not end the process.
@@ -49,8 +51,11 @@ private:
     std::optional<ConsoleLine> complete_line();
     // The unfinished last line once the input has ended.
     ConsoleLine last_line();
+    // One read of standard input into pending_; false at its end.
+    bool read_more();
 
     std::string pending_;  // bytes read that belong to lines not yet returned
+    std::chrono::steady_clock::time_point read_at_;  // of the last read
     std::size_t searched_ = 0;  // how much of pending_ holds no line end
     std::deque<ConsoleLine> kept_;
     bool ended_ = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace osa {
 namespace {
@@ -13,6 +14,10 @@ using chess::Colour;
 using chess::Move;
 using chess::Placement;
 using chess::Position;
+
+// A king or rook that came home, perhaps behind a piece that then took its place beside it, with
+// the other side's moves between.
+constexpr int moves_back_limit = 4;
 
 // The square a pawn may be taken on en passant, or -1 when no legal move takes it.
 int usable_en_passant(const Position& position) {
@@ -69,7 +74,8 @@ std::vector<int> squares_come_from(const Placement& placement, int to) {
         const int file = chess::file_of(to);
         const int rank = chess::rank_of(to);
         const int first_rank = chess::colour_of(piece) == chess::white ? 1 : 6;
-        if (empty_at(file, rank + back)) {
+        // No pawn stands on the rank behind its first one.
+        if (rank != first_rank && empty_at(file, rank + back)) {
             from.push_back(chess::square_at(file, rank + back));
             if (rank + 2 * back == first_rank && empty_at(file, rank + 2 * back))
                 from.push_back(chess::square_at(file, rank + 2 * back));
@@ -83,14 +89,25 @@ struct UnMove {
     Move move;
 };
 
-// Every way in which one piece of `side` (of the given types; all for none) may have come to where
-// it stands without taking anything.
-std::vector<UnMove> moves_back_of(const Placement& placement, Colour side, std::vector<chess::PieceType> types = {}) {
+// Un-moves of kings and rooks first, then of the pieces beside their home squares: those are the
+// moves that cost a side its castling rights while its king and rook stand at home again.
+int search_order(const Placement& placement, int square) {
+    const chess::PieceType type = chess::type_of(placement[square]);
+    if (type == chess::king || type == chess::rook) return 0;
+    for (const int home : {0, 4, 7, 56, 60, 63})
+        if (std::abs(chess::file_of(square) - chess::file_of(home)) <= 1 &&
+            std::abs(chess::rank_of(square) - chess::rank_of(home)) <= 1)
+            return 1;
+    return 2;
+}
+
+
+// Every way in which one piece of `side` may have come to where it stands without taking anything.
+std::vector<UnMove> moves_back_of(const Placement& placement, Colour side) {
     std::vector<UnMove> found;
     for (int to = 0; to < 64; ++to) {
         const chess::Piece piece = placement[to];
         if (piece == 0 || chess::colour_of(piece) != side) continue;
-        if (!types.empty() && std::find(types.begin(), types.end(), chess::type_of(piece)) == types.end()) continue;
         for (const int from : squares_come_from(placement, to)) {
             UnMove back{placement, {static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), chess::none}};
             back.before[from] = piece;
@@ -98,6 +115,9 @@ std::vector<UnMove> moves_back_of(const Placement& placement, Colour side, std::
             found.push_back(back);
         }
     }
+    std::stable_sort(found.begin(), found.end(), [&](const UnMove& a, const UnMove& b) {
+        return search_order(placement, a.move.to) < search_order(placement, b.move.to);
+    });
     return found;
 }
 
@@ -111,25 +131,73 @@ bool leads_to(const Position& base, const std::vector<Move>& moves, const Positi
     return same_position(position, wanted);
 }
 
-// A position one or two moves before `wanted` that the setup gives: the last move undone (the
-// double step of a pawn that may be taken en passant, or a king or rook that came home after its
-// side lost the right), and before it perhaps a king or rook of the side to move that came home.
-std::optional<BoardSetup> set_up_moves_before(const Position& wanted) {
-    const Colour moved = chess::opponent(wanted.side_to_move());
-    const auto last_moves = moves_back_of(wanted.placement(), moved);
-    for (const UnMove& last : last_moves) {
-        const auto base = board_position(last.before, moved);
-        if (base && leads_to(*base, {last.move}, wanted)) return BoardSetup{*base, {last.move}};
+// A search back from the wanted position, one move taken back at a time, for a position that the
+// setup gives and from which the moves taken back lead there again.
+class SearchBack {
+public:
+    explicit SearchBack(const Position& wanted) : wanted_(wanted) {}
+
+    std::optional<BoardSetup> within(int plies) {
+        for (int depth = 1; depth <= plies; ++depth) {
+            budget_ = positions_per_depth;
+            if (found_at(wanted_.placement(), wanted_.side_to_move(), depth)) return found_;
+        }
+        return std::nullopt;
     }
-    for (const UnMove& last : last_moves) {
-        for (const UnMove& earlier : moves_back_of(last.before, wanted.side_to_move(), {chess::king, chess::rook})) {
-            const auto base = board_position(earlier.before, wanted.side_to_move());
-            if (base && leads_to(*base, {earlier.move, last.move}, wanted))
-                return BoardSetup{*base, {earlier.move, last.move}};
+
+private:
+    // Enough for the positions that need it; a position with no such past costs no more.
+    static constexpr int positions_per_depth = 3000;
+
+    bool found_at(const Placement& placement, Colour to_move, int plies) {
+        if (--budget_ < 0) return false;
+        if (!undone_.empty()) {
+            const std::vector<Move> forward(undone_.rbegin(), undone_.rend());
+            if (const auto base = board_position(placement, to_move); base && leads_to(*base, forward, wanted_)) {
+                found_ = BoardSetup{*base, forward};
+                return true;
+            }
+        }
+        if (plies == 0) return false;
+        const Colour moved = chess::opponent(to_move);
+        for (const UnMove& back : moves_back_of(placement, moved)) {
+            if (loses_a_kept_right(back) || !makes_the_en_passant(back)) continue;
+            undone_.push_back(back.move);
+            if (found_at(back.before, moved, plies - 1)) return true;
+            undone_.pop_back();
+            if (budget_ < 0) return false;
+        }
+        return false;
+    }
+
+    // A king or rook that came home must not have left it since a right that the wanted position
+    // keeps was there: before that move it stood elsewhere, and the right was lost.
+    bool loses_a_kept_right(const UnMove& back) const {
+        const chess::PieceType type = chess::type_of(back.before[back.move.from]);
+        if (type != chess::king && type != chess::rook) return false;
+        const int rights = wanted_.castling_rights();
+        switch (back.move.to) {
+        case 0: return rights & chess::white_long;
+        case 4: return rights & (chess::white_short | chess::white_long);
+        case 7: return rights & chess::white_short;
+        case 56: return rights & chess::black_long;
+        case 60: return rights & (chess::black_short | chess::black_long);
+        case 63: return rights & chess::black_short;
+        default: return false;
         }
     }
-    return std::nullopt;
-}
+
+    // A pawn that may be taken en passant has made the last move, its double step.
+    bool makes_the_en_passant(const UnMove& back) const {
+        const int square = usable_en_passant(wanted_);
+        return !undone_.empty() || square < 0 || (back.move.from + back.move.to) / 2 == square;
+    }
+
+    const Position& wanted_;
+    std::vector<Move> undone_;  // latest first
+    int budget_ = 0;
+    std::optional<BoardSetup> found_;
+};
 
 }  // namespace
 
@@ -167,7 +235,7 @@ BoardSetup board_setup_for(const Position& game) {
     }
     BoardSetup setup{without_moves(walk), {}};
     if (!setup_gives(walk))
-        if (auto earlier = set_up_moves_before(walk)) setup = std::move(*earlier);
+        if (auto earlier = SearchBack(walk).within(moves_back_limit)) setup = std::move(*earlier);
     setup.moves.insert(setup.moves.end(), after.rbegin(), after.rend());
     return setup;
 }

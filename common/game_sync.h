@@ -46,8 +46,8 @@ struct BoardSetup {
 };
 
 // The latest position of the game (a position and the moves that led to it) that the setup gives
-// exactly, and the moves after it. When not even its start is such a position, a position one or
-// two moves before the start that is, found by moving pieces back; failing that, the game's start
+// exactly, and the moves after it. When not even its start is such a position, a position up to
+// four moves before the start that is, found by moving pieces back; failing that, the game's start
 // as the nearest the setup can give.
 BoardSetup board_setup_for(const chess::Position& game);
 

@@ -35,7 +35,6 @@ void restore_board(SerialLine& line, const BoardRestore& restore, std::string_vi
     const SilenceLimit limit(line);
     greet_board(line);
     restore.send_modes(line);
-    restore.rewind_state();
     restore.put_back(line, position_line);
 }
 

@@ -21,8 +21,8 @@ struct BoardRestore {
     // that a repeated "go" enters the GUI's last move again.
     std::function<void()> keep_state;
     std::function<void()> rewind_state;
-    // The game put back on the board once it has answered, with the state rewound: by default the
-    // position before the last move of the GUI's last "position " line (empty for none).
+    // The game put back on the board once it has answered, as the kept state has it: by default
+    // the position before the last move of the GUI's last "position " line (empty for none).
     std::function<void(SerialLine& line, std::string_view position_line)> put_back;
 
     bool enabled() const { return !open_string.empty(); }
@@ -33,9 +33,8 @@ BoardRestore board_restore(const Settings& settings, std::string_view position_k
                            std::function<void(SerialLine&)> send_modes);
 
 // The line was lost: the GUI is told once, the device closed, and the port opened again once a
-// second until a board answers the opening dialogue; then the program's state is rewound, the game
-// put back (position_line is the GUI's last "position " line, empty for none) and the GUI told that
-// the board is back. A device that opens but stays silent is closed again, and the waiting goes on.
+// second until a board answers the opening dialogue; then the game is put back (position_line is the
+// GUI's last "position " line, empty for none) and the GUI told that the board is back. A device that opens but stays silent is closed again, and the waiting goes on.
 void bring_back_board(SerialLine& line, const BoardRestore& restore, std::string_view position_line,
                       std::string_view reason);
 

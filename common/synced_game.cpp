@@ -23,7 +23,8 @@ std::optional<chess::Position> put_on_board(SerialLine& line, const BoardSetup& 
     return board;
 }
 
-SyncedGame::Followed SyncedGame::follow(SerialLine& line, std::string_view command, std::string_view keyword) {
+SyncedGame::Followed SyncedGame::follow(SerialLine& line, std::string_view command, std::string_view keyword,
+                                        CommandUnderWay& under_way) {
     auto gui = read_gui_game(command);
     if (!gui) {
         gui_.reset();
@@ -33,9 +34,11 @@ SyncedGame::Followed SyncedGame::follow(SerialLine& line, std::string_view comma
         if (position.fen) setup_position(line, *position.fen, keyword);
         return {position.last_move, position.fen.has_value()};
     }
-    if (gui->bad_move)
+    if (gui->bad_move && !under_way.answer()) {
         write_console_line("info string the GUI's move " + *gui->bad_move +
                            " is no legal move there; the game goes on from the moves before it");
+        under_way.answered("noted");
+    }
     gui_ = std::move(gui->game);
     return bring_to_gui(line, keyword);
 }

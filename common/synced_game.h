@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chess.h"
+#include "command_under_way.h"
 #include "game_sync.h"
 #include "serial_line.h"
 
@@ -27,7 +28,8 @@ public:
     // GUI's list that is unreadable or illegal is named in one "info string" line, and the game
     // goes on from the moves before it. A FEN that is no usable position is handed to the setup
     // as it stands ("fen error" or not), and the board's game is unknown after it.
-    Followed follow(SerialLine& line, std::string_view command, std::string_view keyword);
+    // The note is written once for each "position " line, however often a lost line makes it start again.
+    Followed follow(SerialLine& line, std::string_view command, std::string_view keyword, CommandUnderWay& under_way);
     // The GUI's last "position " line once more, for a board that refused its move: set up anew.
     Followed follow_again(SerialLine& line, std::string_view keyword);
 

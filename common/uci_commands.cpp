@@ -3,6 +3,7 @@
 #include "board_dialogue.h"
 #include "console.h"
 #include "end_requested.h"
+#include "game_sync.h"
 #include "text.h"
 
 #include <optional>
@@ -17,25 +18,26 @@ enum class WhileBusy { answer_ready, end_now, stop, keep };
 
 // An unfinished last line is no command yet: the end of input that cut it off ends the wait. A
 // "stop" goes to the go under way when one listens, and is kept like any other line otherwise.
-WhileBusy while_busy(const ConsoleLine& input, const StopRelay& stop) {
+WhileBusy while_busy(const ConsoleLine& input, const CommandUnderWay& under_way) {
     if (input.status == ReadStatus::end_of_input) return WhileBusy::end_now;
     const std::string command = trim_spaces(input.text);
     if (command == "isready") return WhileBusy::answer_ready;
-    if (command == "stop" && stop.listening()) return WhileBusy::stop;
+    if (command == "stop" && under_way.listening()) return WhileBusy::stop;
     return command == "quit" ? WhileBusy::end_now : WhileBusy::keep;
 }
 
 // Every line of the read is served before a go that gives its wait up unwinds, so that none is lost.
 // A "stop" kept while an earlier command worked belongs to the go that has started since.
-void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes, StopRelay& stop) {
+void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes, CommandUnderWay& under_way) {
     bool give_up = false;
-    if (bytes == SerialLine::ConsoleBytes::held && stop.listening() && console.take_kept("stop")) give_up = stop.deliver();
+    if (bytes == SerialLine::ConsoleBytes::held && under_way.listening() && console.take_kept("stop"))
+        give_up = under_way.stop();
     auto lines = bytes == SerialLine::ConsoleBytes::held ? console.lines_held() : console.lines_now();
     for (ConsoleLine& input : lines) {
-        switch (while_busy(input, stop)) {
+        switch (while_busy(input, under_way)) {
         case WhileBusy::answer_ready: handle_isready(); break;
         case WhileBusy::end_now: throw EndRequested("the GUI ended the program while the board was busy");
-        case WhileBusy::stop: give_up = stop.deliver() || give_up; break;
+        case WhileBusy::stop: give_up = under_way.stop() || give_up; break;
         case WhileBusy::keep: console.keep(std::move(input)); break;
         }
     }
@@ -45,27 +47,24 @@ void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes,
 // The line must not call a reader whose console has gone.
 struct ConsoleServedWhileBusy {
     SerialLine& line;
-    ConsoleServedWhileBusy(SerialLine& served, ConsoleInput& console, StopRelay& stop) : line(served) {
-        line.read_console_while_waiting(
-            [&console, &stop](SerialLine::ConsoleBytes bytes) { serve_gui_while_busy(console, bytes, stop); });
+    ConsoleServedWhileBusy(SerialLine& served, ConsoleInput& console, CommandUnderWay& under_way) : line(served) {
+        line.read_console_while_waiting([&console, &under_way](SerialLine::ConsoleBytes bytes) {
+            serve_gui_while_busy(console, bytes, under_way);
+        });
     }
     ~ConsoleServedWhileBusy() { line.read_console_while_waiting(nullptr); }
     ConsoleServedWhileBusy(const ConsoleServedWhileBusy&) = delete;
     ConsoleServedWhileBusy& operator=(const ConsoleServedWhileBusy&) = delete;
 };
 
-// A "uci" that a lost line cut short and that is done again has given the GUI its identification
-// already: the GUI gets those lines once for each "uci" it sent.
-bool identification_given = false;
-
 // One line of the GUI at a time; the command under way is repeated from its start as often as the
 // line is lost in it and brought back.
 class CommandLoop {
 public:
     CommandLoop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
-                StopRelay& stop)
-        : line_(line), handle_(handle), restore_(restore), stop_(stop) {
-        if (busy == BusyMode::answer) served_.emplace(line, console_, stop_);
+                CommandUnderWay& under_way)
+        : line_(line), handle_(handle), restore_(restore), under_way_(under_way) {
+        if (busy == BusyMode::answer) served_.emplace(line, console_, under_way_);
     }
 
     void run(const std::function<void()>& open_dialogue) {
@@ -73,7 +72,7 @@ public:
         for (;;) {
             const ConsoleLine input = console_.read_line();
             const std::string command = trim_spaces(input.text);
-            identification_given = false;
+            under_way_.begin(input.arrived);
             handle_restoring(command);
             if (asks_to_quit(input, command)) return closing_step(line_);
         }
@@ -95,24 +94,37 @@ private:
         for (;;) {
             try {
                 drain_input(line_);
-                return handle_(command);
+                handle_(command);
+                break;
             } catch (const SerialLineLost& lost) {
                 bring_back(lost.what());
+                restore_.rewind_state();
             }
         }
+        if (starts_with(command, "go") && under_way_.answer()) played(*under_way_.answer());
+    }
+
+    // After a go the board holds all of the GUI's game and the move given for it, and has no move
+    // left to enter: one lost after it gets that whole position.
+    void played(std::string_view move) {
+        auto game = read_gui_game(position_line_);
+        const auto made = game ? chess::parse_uci(game->game, move) : std::nullopt;
+        if (!made) return;
+        game->game.make(*made);
+        position_line_ = "position fen " + game->game.fen();
     }
 
     // While the board is away the GUI is served as with BusyMode::answer, whatever the mode.
     void bring_back(std::string_view reason) {
         std::optional<ConsoleServedWhileBusy> meanwhile;
-        if (!served_) meanwhile.emplace(line_, console_, stop_);
+        if (!served_) meanwhile.emplace(line_, console_, under_way_);
         bring_back_board(line_, restore_, position_line_, reason);
     }
 
     SerialLine& line_;
     const CommandHandler& handle_;
     const BoardRestore& restore_;
-    StopRelay& stop_;
+    CommandUnderWay& under_way_;
     ConsoleInput console_;
     std::optional<ConsoleServedWhileBusy> served_;
     std::string position_line_;  // the GUI's last "position " line, for a board that comes back
@@ -121,14 +133,17 @@ private:
 }  // namespace
 
 void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore, StopRelay& stop) {
-    CommandLoop(line, busy, handle, restore, stop).run(open_dialogue);
+                      const CommandHandler& handle, const BoardRestore& restore, CommandUnderWay& under_way) {
+    CommandLoop(line, busy, handle, restore, under_way).run(open_dialogue);
 }
 
-void answer_uci(SerialLine& line, const std::vector<std::string>& identification) {
-    if (!std::exchange(identification_given, true)) {
+// A "uci" that a lost line cut short and that is done again has given the GUI its identification
+// already: the GUI gets those lines once for each "uci" it sent.
+void answer_uci(SerialLine& line, const std::vector<std::string>& identification, CommandUnderWay& under_way) {
+    if (!under_way.answer()) {
         for (const std::string& text : identification) write_console_line(text);
         write_console_line("option name OwnBook type check default true");
+        under_way.answered("identification");
     }
     send_command(line, "NEWGAME");
     if (contains(collect_reply(line), "New Game")) write_console_line("uciok");

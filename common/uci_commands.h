@@ -4,7 +4,7 @@
 #include "reconnection.h"
 #include "serial_line.h"
 #include "settings.h"
-#include "stop_relay.h"
+#include "command_under_way.h"
 
 #include <functional>
 #include <string>
@@ -20,16 +20,17 @@ namespace osa {
 // input end the program through the closing step, and every other line is handled after the
 // command, in order. A lost serial line ends the program, unless the restore is enabled: then the
 // board is brought back (the GUI served meanwhile as with BusyMode::answer) and the command handed
-// over again. A "stop" that comes while a go listens on the relay reaches that go.
+// over again. The loop begins each new command on under_way (when its line arrived; a "stop"
+// that comes while a go listens there reaches that go).
 using CommandHandler = std::function<void(const std::string& command)>;
 void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore, StopRelay& stop);
+                      const CommandHandler& handle, const BoardRestore& restore, CommandUnderWay& under_way);
 
 // "uci": the program's identification lines and the option line, then "NEWGAME" to the board; a
 // "uci" repeated after a lost line does not write those lines again.
 // "uciok" follows only when the board's reply says "New Game": a board that has not started a new
 // game is not ready to play.
-void answer_uci(SerialLine& line, const std::vector<std::string>& identification);
+void answer_uci(SerialLine& line, const std::vector<std::string>& identification, CommandUnderWay& under_way);
 
 // "ucinewgame": "NEWGAME" to the board and its prompt awaited; the GUI gets no answer.
 void start_new_game(SerialLine& line);

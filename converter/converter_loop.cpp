@@ -45,8 +45,8 @@ std::vector<std::string> identification(const ConverterSettings& settings) {
 }
 
 // "NEWGAME" puts the board at the start.
-void handle_uci(SerialLine& line, LoopState& state, const ConverterSettings& settings) {
-    answer_uci(line, identification(settings));
+void handle_uci(SerialLine& line, LoopState& state, const ConverterSettings& settings, CommandUnderWay& under_way) {
+    answer_uci(line, identification(settings), under_way);
     state.search.game.start_afresh();
 }
 
@@ -65,10 +65,10 @@ void handle_setlevel(SerialLine& line, LoopState& state, const std::string& comm
 // Only the GUI's newest move is kept, and the board knows the game; with sync=on the board is
 // brought to the GUI's game first. The GUI's position is read either way, for the legal moves that
 // a limit of the GUI's may have to choose from.
-void handle_position(SerialLine& line, LoopState& state, const std::string& command) {
+void handle_position(SerialLine& line, LoopState& state, const std::string& command, CommandUnderWay& under_way) {
     SearchState& search = state.search;
     if (search.sync) {
-        search.last_move = search.game.follow(line, command, converter_position_keyword).move_at_go;
+        search.last_move = search.game.follow(line, command, converter_position_keyword, under_way).move_at_go;
         search.gui = search.game.gui();
     } else {
         search.last_move = take_position(line, command, state.last_fen, converter_position_keyword).last_move;
@@ -107,19 +107,19 @@ void run_converter(SerialLine& line, const Settings& common_settings) {
     restore.rewind_state = [&] { state = kept; };
     if (common_settings.sync)
         restore.put_back = [&](SerialLine& board, std::string_view) {
-            state.search.game.put_back(board, converter_position_keyword);
+            kept.search.game.put_back(board, converter_position_keyword);
         };
-    StopRelay stop;
+    CommandUnderWay under_way;
     run_command_loop(line, common_settings.busy, [&] { open_dialogue(line, state.level_command); },
                      [&](const std::string& command) {
-        if (command == "uci") handle_uci(line, state, settings);
+        if (command == "uci") handle_uci(line, state, settings, under_way);
         if (command == "isready") handle_isready();
         if (command == "ucinewgame") handle_ucinewgame(line, state);
         if (command == "board") handle_board(line);
         if (starts_with(command, "setlevel")) handle_setlevel(line, state, command);
-        if (starts_with(command, "position ")) handle_position(line, state, command);
-        if (starts_with(command, "go")) handle_go(line, state.search, command, stop);
-    }, restore, stop);
+        if (starts_with(command, "position ")) handle_position(line, state, command, under_way);
+        if (starts_with(command, "go")) handle_go(line, state.search, command, under_way);
+    }, restore, under_way);
 }
 
 }  // namespace osa

@@ -19,10 +19,14 @@ constexpr int polls_without_search = 3;
 
 class Search {
 public:
-    Search(SerialLine& line, SearchState& state, SearchLimits limits)
-        : line_(line), state_(state), limits_(limits), synced_(state.sync && state.game.gui()),
-          white_(state.white_to_move) {
-        if (limits_.budget) line_.set_alarm(wait_clock_now() + *limits_.budget, [this] { answer_now(); });
+    Search(SerialLine& line, SearchState& state, SearchLimits limits, CommandUnderWay& under_way)
+        : line_(line), state_(state), limits_(limits), under_way_(under_way), synced_(state.sync && state.game.gui()),
+          white_(state.white_to_move), answered_(under_way.answer().has_value()),
+          answered_move_(under_way.answer().value_or("")), move_entered_(!gui_move_to_enter()) {
+        // The GUI's clock runs from when it sent the line, which may have waited behind a setup.
+        if (limits_.budget && !answered_)
+            line_.set_alarm(under_way.arrived() + *limits_.budget, [this] { answer_now(); });
+        offer_answer();
     }
     ~Search() { line_.clear_alarm(); }
     Search(const Search&) = delete;
@@ -39,7 +43,9 @@ public:
         // The board's game is not the one we thought: set up at the GUI's position, once more,
         // unless a "stop" has answered meanwhile; the next "position " line sets it up then.
         if (!answered_) {
+            move_entered_ = false;
             state_.last_move = state_.game.follow_again(line_, converter_position_keyword).move_at_go;
+            if (!gui_move_to_enter()) gui_move_entered();
             if (search_once() != Outcome::refused) return;
             write_console_line("info string the board does not take the GUI's position");
             answer_now();
@@ -78,9 +84,18 @@ private:
 
     // The board's replies to "PLAY" and "MOVE " are read; with sync=on a refusal of the GUI's move
     // ends the start (false).
+    bool gui_move_to_enter() const { return state_.last_move.size() >= 5; }
+
+    // The board holds the GUI's position once its move has gone out: an answer waits until then.
+    void gui_move_entered() {
+        move_entered_ = true;
+        if (answer_due_) answer_now();
+    }
+
     bool start() {
-        const bool gui_move = state_.last_move.size() >= 5;
+        const bool gui_move = gui_move_to_enter();
         send_command(line_, gui_move ? "MOVE " + state_.last_move : std::string("PLAY"));
+        gui_move_entered();
         const bool refused = refuses_move(collect_reply(line_)) && synced_;
         state_.last_pv.clear();
         state_.last_move.clear();
@@ -97,6 +112,7 @@ private:
         const auto words = split(report.pv, ' ');
         const auto first = words.empty() ? std::nullopt : uci_from_board_word(words.front(), white_);
         if (first && legal_for_gui(*first)) variation_move_ = *first;
+        offer_answer();
     }
 
     bool legal_for_gui(std::string_view uci) const {
@@ -105,27 +121,43 @@ private:
 
     // The board's own move, given back to it and to the GUI. With sync=on a move that is not legal
     // in the GUI's position shows that the board's game is another.
+    // Once the board has it, a "stop" or a limit that comes during its reply is answered with it.
     Outcome play_chosen() {
-        send_and_await(line_, "MOVE " + *chosen_);
+        send_command(line_, "MOVE " + *chosen_);
         // A move that the board wrote in no form we know gives the null move rather than a broken line.
         const std::string move = uci_from_board_word(*chosen_, white_).value_or("0000");
-        if (synced_ && !state_.game.board_moved(move)) return Outcome::refused;
-        write_console_line("bestmove " + move);
-        state_.white_to_move = !white_;
+        const bool refused = synced_ && !state_.game.board_moved(move);
+        if (!refused) own_move_made_ = move;
+        if (!refused && answer_due_) answer_now();
+        await_prompt(line_);
+        if (refused) return Outcome::refused;
+        answer_now();
         return Outcome::done;
     }
 
     // The move is the latest variation's first, or, before the board has named one, Dorvane's own.
+    std::pair<std::string, std::string> answer_with_note() const {
+        if (own_move_made_) return {*own_move_made_, ""};
+        if (variation_move_ || !state_.gui) return {variation_move_.value_or("0000"), ""};
+        const auto own = quick_move(*state_.gui);
+        const std::string move = own ? chess::uci_text(*own) : "0000";
+        return {move, "the board has named no move yet; Dorvane plays " + move};
+    }
+
+    // What a "stop" gets while the board is away.
+    void offer_answer() {
+        if (!state_.hears_stop) return;
+        auto [move, note] = answer_with_note();
+        under_way_.offer(std::move(move), std::move(note));
+    }
+
     void answer_now() {
-        if (answered_) return;
+        answer_due_ = true;
+        if (answered_ || !move_entered_) return;
         answered_ = true;
-        std::string move = variation_move_.value_or("0000");
-        if (!variation_move_ && state_.gui) {
-            if (const auto own = quick_move(*state_.gui)) move = chess::uci_text(*own);
-            write_console_line("info string the board has named no move yet; Dorvane plays " + move);
-        }
+        const auto [move, note] = answer_with_note();
         answered_move_ = move;
-        write_console_line("bestmove " + move);
+        under_way_.give(move, note);
         state_.white_to_move = !white_;
     }
 
@@ -147,21 +179,25 @@ private:
     SerialLine& line_;
     SearchState& state_;
     const SearchLimits limits_;
+    CommandUnderWay& under_way_;
     const bool synced_;
     const bool white_;  // the side the board searches for, which writes castling without squares
-    bool answered_ = false;
+    bool answered_;
     std::string answered_move_;
+    bool move_entered_;       // the board holds the GUI's position
+    bool answer_due_ = false;  // a "stop" or a limit of the GUI's has come
     std::optional<std::string> variation_move_;  // UCI, legal in the GUI's position when known
     std::optional<std::string> chosen_;          // the board's own move, as its final report names it
+    std::optional<std::string> own_move_made_;   // in UCI notation, once it has gone back to the board
 };
 
 }  // namespace
 
-void handle_go(SerialLine& line, SearchState& state, std::string_view go_line, StopRelay& stop) {
+void handle_go(SerialLine& line, SearchState& state, std::string_view go_line, CommandUnderWay& under_way) {
     const bool white = state.gui ? state.gui->side_to_move() == chess::white : state.white_to_move;
-    Search search(line, state, state.clock_gui ? read_search_limits(go_line, white) : SearchLimits{});
-    std::optional<StopRelay::Listening> listening;
-    if (state.hears_stop && state.game.gui()) listening.emplace(stop, [&search] { return search.stop(); });
+    Search search(line, state, state.clock_gui ? read_search_limits(go_line, white) : SearchLimits{}, under_way);
+    std::optional<CommandUnderWay::Listening> listening;
+    if (state.hears_stop && state.game.gui()) listening.emplace(under_way, [&search] { return search.stop(); });
     search.run();
 }
 

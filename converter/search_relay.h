@@ -2,7 +2,7 @@
 #pragma once
 
 #include "serial_line.h"
-#include "stop_relay.h"
+#include "command_under_way.h"
 #include "synced_game.h"
 
 #include <optional>
@@ -36,7 +36,8 @@ struct SearchState {
 // own when the board has named none yet, and the board is then given that move: "TAKEBACK" ends
 // its search, "MOVE" enters the move. With sync=on a board that refuses the GUI's move, or runs no
 // search after it, is set up at the GUI's position and the search started once more; one that
-// refuses again ends the search in the same way.
-void handle_go(SerialLine& line, SearchState& state, std::string_view go_line, StopRelay& stop);
+// refuses again ends the search in the same way. A go that a lost line makes start again after it
+// has answered gives the board the GUI's move and then the answer given, and the GUI nothing more.
+void handle_go(SerialLine& line, SearchState& state, std::string_view go_line, CommandUnderWay& under_way);
 
 }  // namespace osa

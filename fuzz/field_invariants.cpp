@@ -16,62 +16,172 @@ Timed piece_after(World& w, std::string bytes) {
     return {delays[w.choose() % 8], std::move(bytes)};
 }
 
-osa::Settings settings_from(World& w, Program program) {
+struct Run {
+    Program program = Program::player;
+    bool answering_while_busy = false;
+    bool sync = false;   // the board must hold the GUI's game
+    bool clock = false;  // the GUI's limits end the converter's searches
+};
+
+osa::Settings settings_from(World& w, Run& run) {
     const std::uint8_t bits = w.choose();
     osa::Settings settings;
-    const osa::OwnKeys keys = {"flip", "level", "pv"};
+    const osa::OwnKeys keys = {"flip", "level", "pv", "clock"};
     const auto apply = [&](bool on, std::string_view line) {
         if (on) osa::apply_settings_line(settings, keys, line);
     };
     apply(bits & 1, "busy=answer");
     apply(bits & 2, "reconnect=on");
     apply(bits & 4, "pv=uci");
-    apply(bits & 8, program == Program::converter ? "level=12" : "flip=1");
+    apply(bits & 8, run.program == Program::converter ? "level=12" : "flip=1");
+    apply(bits & 16, "sync=on");
+    run.clock = (bits & 32) && run.program == Program::converter;
+    apply(run.clock, "clock=gui");
+    run.answering_while_busy = settings.busy == osa::BusyMode::answer;
+    run.sync = settings.sync;
     return settings;
 }
 
-// A game that goes on from turn to turn, as the GUI's "position " lines tell it.
-class Game {
-public:
-    // From the start, or from the FEN before one of the moves; the moves after it follow.
-    std::string next_line(World& w) {
-        for (int count = w.choose() % 3 + 1; count > 0; --count) play_one(w);
-        const bool from_fen = (w.choose() & 1) && !moves_.empty();
-        const std::size_t from = from_fen ? w.choose() % moves_.size() : 0;
-        std::string line = from_fen ? "position fen " + fens_[from] : "position startpos";
-        if (from < moves_.size()) line += " moves";
-        for (std::size_t i = from; i < moves_.size(); ++i) line += " " + moves_[i];
+// The board holds the wanted position when both allow the same moves: the same placement, side,
+// castling rights and en passant. A game that began from a FEN may have castling rights that no
+// short past without captures explains: the board may then keep rights that the GUI's game has
+// lost, and castling does not count (the programs pass on no castling that the GUI forbids).
+bool holds(const chess::Position& board, const chess::Position& wanted, bool from_fen) {
+    auto moves = [&](const chess::Position& p) {
+        std::vector<std::string> texts;
+        for (const chess::Move& move : p.legal_moves())
+            if (!from_fen || !p.is_castling(move)) texts.push_back(chess::uci_text(move));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const int board_rights = board.castling_rights();
+    const bool rights = from_fen ? (wanted.castling_rights() & ~board_rights) == 0 : board_rights == wanted.castling_rights();
+    return board.placement() == wanted.placement() && board.side_to_move() == wanted.side_to_move() && rights &&
+           moves(board) == moves(wanted);
+}
+
+// What the GUI asked of one "go".
+struct Go {
+    chess::Position gui;                     // its position then
+    bool from_fen = false;                   // its game began from a FEN
+    // The GUI's clock, for a go on the game that the board holds: the move must come within this.
+    std::optional<std::int64_t> limit_ms;
+    std::optional<std::int64_t> stop_at;     // a "stop" written once the board worked on it
+    std::size_t losses_before = 0;           // a line lost or brought back meanwhile takes its own time
+    int backs_before = 0;
+};
+
+// The GUI: a game that goes on from turn to turn, the programs' moves included. In runs with
+// sync=on it also takes moves back, jumps to other games, sends FEN-only lines, moves that are no
+// moves, and "stop".
+struct Gui {
+    Run run;
+    chess::Position game;
+    std::string start = "startpos";  // or "fen " and the FEN the game began from
+    std::vector<Go> goes;
+    bool board_known = false;    // the program knows the board's game: a new game, or a move given
+    int backs = 0;               // "is back" lines heard
+    bool from_fen = false;       // the game of the last "position " line began from a FEN
+    bool quits = false;          // "quit" after the last turn
+    std::size_t answered = 0;   // bestmove lines heard
+    bool last_was_null = false;  // the last bestmove was "0000"
+
+    void new_game(World& w, bool from_fen) {
+        game = chess::Position();
+        for (int plies = from_fen ? w.choose() % 12 : 0; plies > 0 && play(w); --plies) {
+        }
+        start = from_fen ? "fen " + game.fen() : "startpos";
+        game = *chess::Position::from_fen(from_fen ? start.substr(4) : chess::Position().fen());
+    }
+
+    bool play(World& w) {
+        const auto move = choose_move(w, game);
+        if (move) game.make(*move);
+        return move.has_value();
+    }
+
+    std::string position_line(World& w) {
+        from_fen = start != "startpos";
+        if (run.sync && (w.choose() % 4) == 0) {
+            from_fen = true;
+            return "position fen " + game.fen();
+        }
+        std::string line = "position " + start;
+        const auto moves = game.moves_played();
+        if (!moves.empty()) line += " moves";
+        for (const chess::Move& move : moves) line += " " + chess::uci_text(move);
+        // A move that is no move ends the game there.
+        if (run.sync && (w.choose() % 8) == 0) line += moves.empty() ? " moves e2e5" : " xx";
         return line;
     }
 
-private:
-    void play_one(World& w) {
-        if (position_.legal_moves().empty()) *this = Game();
-        const auto legal = position_.legal_moves();
-        const chess::Move move = legal[w.choose() % legal.size()];
-        fens_.push_back(position_.fen());
-        moves_.push_back(chess::uci_text(move));
-        position_.make(move);
+    std::string go_line(World& w, bool on_the_boards_game) {
+        Go go{game, from_fen, std::nullopt, std::nullopt, w.losses_begun, backs};
+        std::string line = "go wtime 60000 btime 60000";
+        if (run.clock) {
+            static constexpr std::int64_t times[] = {100, 700, 2000, 30000};
+            const std::int64_t time = times[w.choose() % 4];
+            switch (w.choose() % 5) {
+            case 0: line = "go movetime " + std::to_string(time), go.limit_ms = time; break;
+            case 1:
+                line = "go wtime " + std::to_string(time) + " btime " + std::to_string(time) + " winc 100 binc 100";
+                go.limit_ms = time / 10;
+                break;
+            case 2: line = "go depth " + std::to_string(w.choose() % 4 + 1); break;
+            case 3: line = "go infinite", w.stop_armed = 700; break;
+            default: line = "go"; break;
+            }
+        }
+        if (run.sync && run.answering_while_busy && (w.choose() & 1)) w.stop_armed = std::int64_t{200} * (w.choose() % 8);
+        if (!on_the_boards_game || !board_known) go.limit_ms.reset();
+        goes.push_back(go);
+        return line;
     }
 
-    chess::Position position_;
-    std::vector<std::string> fens_;  // before each move
-    std::vector<std::string> moves_;
+    // A turn that asks for a move: the GUI's own move first, or in runs with sync=on a take-back,
+    // a jump to another game, or the same game again.
+    std::vector<std::string> move_turn(World& w) {
+        std::vector<std::string> lines;
+        const int kind = run.sync ? w.choose() % 6 : 0;
+        if (kind == 1 || kind == 2)
+            for (int plies = kind; plies > 0 && game.plies_played() > 0; --plies) game.unmake();
+        if (kind == 3) new_game(w, w.choose() & 1);
+        if (kind == 4) {
+            lines.push_back("ucinewgame");
+            game = *chess::Position::from_fen(start == "startpos" ? chess::Position().fen() : start.substr(4));
+        }
+        // A game that is over begins anew: a GUI asks for no move in it.
+        if (kind != 5 && (!play(w) || game.legal_moves().empty())) {
+            lines.push_back("ucinewgame");
+            new_game(w, false);
+            play(w);
+        }
+        const bool straight = kind == 0 && lines.empty();
+        const std::string position = position_line(w);
+        lines.push_back(position);
+        lines.push_back(go_line(w, straight && osa::starts_with(position, "position " + start)));
+        return lines;
+    }
+
+    std::vector<std::string> turn_lines(World& w) {
+        switch (w.choose() % 8) {
+        case 0: new_game(w, false); from_fen = false; board_known = true; return {"uci"};
+        case 1: return {"isready"};
+        case 2: new_game(w, false); from_fen = false; board_known = true; return {"ucinewgame", "isready"};
+        case 3: return move_turn(w);
+        case 4: {
+            auto lines = move_turn(w);
+            lines.push_back("isready");
+            return lines;
+        }
+        case 5: return {"setlevel " + std::to_string(w.choose() % 20 + 1)};
+        case 6: return {"board"};
+        default: return {run.program == Program::player ? "flip" : "stop", "isready"};
+        }
+    }
 };
 
-std::vector<std::string> turn_lines(World& w, Program program, Game& game) {
-    const std::string go = "go wtime 60000 btime 60000";
-    switch (w.choose() % 8) {
-    case 0: return {"uci"};
-    case 1: return {"isready"};
-    case 2: return {"ucinewgame", "isready"};
-    case 3: return {game.next_line(w), go};
-    case 4: return {game.next_line(w), go, "isready"};
-    case 5: return {"setlevel " + std::to_string(w.choose() % 20 + 1)};
-    case 6: return {"board"};
-    default: return {program == Program::player ? "flip" : "stop", "isready"};
-    }
-}
+Gui gui;
 
 // The turn's lines cut into pieces anywhere, then lines the GUI adds while the program works.
 std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) {
@@ -92,6 +202,16 @@ std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) 
     return pieces;
 }
 
+bool restoring = false;
+void board_holds_the_guis_game(World& w);
+
+std::vector<Timed> next_turn(World& w) {
+    board_holds_the_guis_game(w);
+    w.stop_armed.reset();
+    if (w.turns_left == 0 && gui.quits) return {{0, "quit\n"}};
+    return turn_pieces(w, gui.turn_lines(w));
+}
+
 void describe_world(World& w, Program program) {
     if (const std::uint8_t signal = w.choose(); signal & 1) w.signal_at = (signal >> 1) * 250;
     std::int64_t free_from = 0;
@@ -101,10 +221,12 @@ void describe_world(World& w, Program program) {
         w.losses.push_back(loss);
         free_from = loss.at + loss.down_ms;
     }
-    Game game;
-    for (int count = w.choose() % 8 + 1; count > 0; --count) w.turns.push_back(turn_pieces(w, turn_lines(w, program, game)));
-    if (w.choose() & 1) w.turns.push_back({{0, "quit\n"}});
+    w.turns_left = w.choose() % 8 + 1;
+    w.make_turn = next_turn;
+    gui.quits = w.choose() & 1;
+    w.turns_left += gui.quits;
     w.converter = program == Program::converter;
+    w.castling_letters = w.choose() & 1;
 }
 
 // ---- What the GUI said and heard ----
@@ -168,33 +290,10 @@ long readyok_count(std::string_view output) {
 
 // ---- The invariants ----
 
-bool answering_while_busy = false;
-
 void isready_never_waits_for_the_board(World& w) {
-    if (!answering_while_busy) return;
+    if (!gui.run.answering_while_busy) return;
     if (count_of(gui_lines(gui_written(w)), "isready") > readyok_count(w.gui_output))
         broken("an isready that the GUI sent waits for the board");
-}
-
-// The placement the board must hold once it is back: before the last move of the GUI's last
-// "position " line, or the start after a new game.
-std::optional<chess::Placement> expected_placement(const std::vector<std::string>& lines) {
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (*line == "uci" || *line == "ucinewgame") return chess::Position().placement();
-        if (!osa::starts_with(*line, "position ")) continue;
-        const auto moves_at = line->find(" moves ");
-        const std::string head = line->substr(0, moves_at);
-        auto position = osa::starts_with(head, "position fen ") ? chess::Position::from_fen(head.substr(13))
-                                                                 : std::optional(chess::Position());
-        std::vector<std::string> moves;
-        for (std::size_t at = moves_at; at != std::string::npos; at = line->find(' ', at + 1))
-            moves.push_back(line->substr(at + 1, line->find(' ', at + 1) - at - 1));
-        if (!moves.empty()) moves.erase(moves.begin());  // the word "moves"
-        if (!moves.empty()) moves.pop_back();
-        for (const std::string& text : moves) position->make(*chess::parse_uci(*position, text));
-        return position->placement();
-    }
-    return std::nullopt;
 }
 
 std::string last_gui_level(const std::vector<std::string>& lines) {
@@ -204,7 +303,6 @@ std::string last_gui_level(const std::vector<std::string>& lines) {
 }
 
 std::string level_at_loss;
-bool restoring = false;
 
 void note_loss_begun(World& w) {
     if (!restoring) level_at_loss = w.board.level;
@@ -214,10 +312,105 @@ void note_loss_begun(World& w) {
 void board_put_back_where_it_was(World& w, std::string_view line) {
     if (line.find(" is back") == std::string_view::npos) return;
     restoring = false;
+    ++gui.backs;
     const auto lines = gui_lines(w.gui_sent);
     if (w.board.level != level_at_loss && w.board.level != last_gui_level(lines)) broken("the board came back at another level");
-    if (const auto placement = expected_placement(lines); placement && *placement != w.board.placement)
-        broken("the board came back at another position");
+    // With sync=on the board gets the game it held, which the GUI's next move checks. Without it,
+    // the GUI's game, or, for a go that starts again, that game before the GUI's last move (and
+    // before the answer given, when the board was lost after it).
+    if (gui.run.sync) return;
+    chess::Position expected = gui.game;
+    for (int back = 0; expected.placement() != w.board.game.placement(); ++back) {
+        if (back == 2 || expected.plies_played() == 0) broken("the board came back at another position");
+        expected.unmake();
+    }
+}
+
+// With sync=on, whenever the program waits for the GUI, the board holds the GUI's game; a human's
+// move that came after a "stop" may stand on it too, and the player that gave up waiting for it
+// knows its board no more until the next "position " line.
+void board_holds_the_guis_game(World& w) {
+    if (!gui.run.sync || restoring || w.alive_generation != w.generation) return;
+    if (gui.last_was_null && gui.run.program == Program::player && w.losses_begun > 0) return;
+    if (w.board.setup) broken("the board is left in its setup");
+    if (holds(w.board.game, gui.game, gui.from_fen)) return;
+    if (gui.last_was_null && w.board.game.plies_played() > 0) {
+        chess::Position before = w.board.game;
+        before.unmake();
+        if (holds(before, gui.game, gui.from_fen)) return;
+    }
+    broken("the board does not hold the GUI's game when the program waits for the GUI");
+}
+
+// The time the program read the GUI's n-th "go" line.
+std::int64_t go_read_at(const World& w, std::size_t n) {
+    const auto lines = gui_lines(w.gui_sent);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (osa::starts_with(lines[i], "go") && n-- == 0) return w.line_read_at[i];
+    return w.now;
+}
+
+// A "stop" between the n-th "go" line and the next.
+bool stopped(const World& w, std::size_t n) {
+    std::size_t goes = 0;
+    bool after = false;
+    for (const std::string& line : gui_lines(gui_written(w))) {
+        if (osa::starts_with(line, "go")) after = goes++ == n;
+        else if (after && line == "stop") return true;
+    }
+    return false;
+}
+
+// Each "bestmove": a legal move of the GUI's position, or "0000" after a "stop", within the GUI's
+// limits; the board holds that position (or has made the move); a human's move is the one made
+// after the program last asked for it.
+void bestmove_fits_the_gui(World& w, std::string_view line) {
+    if (!osa::starts_with(line, "bestmove ")) return;
+    const std::size_t n = gui.answered++;
+    if (n >= gui.goes.size()) return;
+    const Go& go = gui.goes[n];
+    const std::string move(line.substr(9));
+    const auto legal = chess::parse_uci(go.gui, move);
+    gui.last_was_null = move == "0000";
+    gui.board_known = !(gui.last_was_null && gui.run.program == Program::player);
+    if (legal) gui.game.make(*legal);
+    if (!gui.run.sync) return;
+    if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
+        broken("a bestmove that is no legal move of the GUI's position");
+    if (go.stop_at && gui.run.answering_while_busy && w.now > *go.stop_at + 1000) broken("a stop answered more than 1 s late");
+    if (go.limit_ms && w.losses_begun == go.losses_before && gui.backs == go.backs_before &&
+        w.now - go_read_at(w, n) > *go.limit_ms)
+        broken("a bestmove later than the GUI's limit");
+    if (gui.run.program == Program::player && legal) {
+        const auto& human = w.board.human;
+        if (!human || !human->made || human->analysis != w.board.analyses || chess::uci_text(human->move) != move)
+            broken("a bestmove that is not the human's move since the program last asked for one");
+    }
+    if (!restoring && w.alive_generation == w.generation) {
+        chess::Position after = go.gui;
+        if (legal) after.make(*legal);
+        bool held = !w.board.setup && (holds(w.board.game, go.gui, go.from_fen) ||
+                                       (legal && holds(w.board.game, after, go.from_fen)));
+        if (!held && gui.last_was_null && !w.board.setup && w.board.game.plies_played() > 0) {
+            chess::Position before = w.board.game;
+            before.unmake();
+            held = holds(before, go.gui, go.from_fen);
+        }
+        if (!held) broken("the board does not hold the GUI's position when the bestmove is written");
+    }
+}
+
+void human_asked_with_sensors_on(World& w) {
+    if (gui.run.sync && !w.board.sensors_on) broken("the human is asked for a move with the board's sensors off");
+}
+
+void note_stop_written(World&, std::int64_t at) {
+    if (!gui.goes.empty()) gui.goes.back().stop_at = at;
+}
+
+void on_output_line(World& w, std::string_view line) {
+    board_put_back_where_it_was(w, line);
+    bestmove_fits_the_gui(w, line);
 }
 
 void answers_once_and_in_order(const World& w, Program program, bool ended_by_the_gui) {
@@ -243,13 +436,16 @@ void run_and_check(Program program, Session session, std::string_view data) {
     World& w = world();
     w = World{};
     w.choices = data;
-    const osa::Settings settings = settings_from(w, program);
+    gui = Gui{};
+    gui.run.program = program;
+    const osa::Settings settings = settings_from(w, gui.run);
     describe_world(w, program);
-    answering_while_busy = settings.busy == osa::BusyMode::answer;
     restoring = false;
     w.on_blocking_board_wait = isready_never_waits_for_the_board;
-    w.on_output_line = board_put_back_where_it_was;
+    w.on_output_line = on_output_line;
     w.on_loss = note_loss_begun;
+    w.on_analysis = human_asked_with_sensors_on;
+    w.on_stop_written = note_stop_written;
     w.begin_turn_if_idle();
     int status = 0;
     {

@@ -12,45 +12,9 @@
 #include <cstdlib>
 
 namespace field {
-
-using osa::starts_with;
-
 namespace {
 
 constexpr long wait_limit = 200000;       // far beyond any run the fuzzer builds
-
-// The board's reply: the text, its line end, the prompt and ETB; a bare prompt without a text.
-std::string reply(std::string_view text) {
-    return (text.empty() ? std::string() : std::string(text) + "\r\n") + ">" + std::string(1, etb);
-}
-
-// Depth in columns 18 and 19, the score in 21 to 26, the variation from 29; "." ends the search.
-std::string search_report(bool final) {
-    std::string report = "Sendinfo";
-    report.resize(17, ' ');
-    return report + " 5   0.12  " + (final ? "e7-e5." : "e7-e5 g1-f3");
-}
-
-std::optional<int> square_named(std::string_view text) {
-    if (text.size() != 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return std::nullopt;
-    return chess::square_at(text[0] - 'a', text[1] - '1');
-}
-
-// "POSI WHITE WRa1,BKe8": the entries of one rank placed on the position being set up.
-void place_rank(BoardModel& board, std::string_view entries) {
-    for (const std::string_view side : {"WHITE ", "BLACK "})
-        if (entries.substr(0, side.size()) == side) entries.remove_prefix(side.size());
-    while (!entries.empty()) {
-        const auto comma = std::min(entries.find(','), entries.size());
-        const std::string_view entry = entries.substr(0, comma);
-        entries.remove_prefix(std::min(comma + 1, entries.size()));
-        const auto square = entry.size() == 4 ? square_named(entry.substr(2)) : std::nullopt;
-        const auto type = std::string_view("PNBRQK").find(entry.empty() ? '?' : entry[1]);
-        if (!square || type == std::string_view::npos) continue;
-        (*board.setup)[*square] =
-            chess::make_piece(entry[0] == 'B' ? chess::black : chess::white, static_cast<chess::PieceType>(type + 1));
-    }
-}
 
 }  // namespace
 
@@ -85,12 +49,12 @@ std::int64_t World::board_delay() {
 
 void World::begin_turn_if_idle() {
     if (!scheduled.empty()) return;
-    if (next_turn == turns.size()) {
+    if (turns_left == 0) {
         if (!input_ends_at) input_ends_at = now;
         return;
     }
-    for (const Timed& piece : turns[next_turn]) scheduled.push_back({now + piece.at, piece.bytes});
-    ++next_turn;
+    --turns_left;
+    for (const Timed& piece : make_turn(*this)) scheduled.push_back({now + piece.at, piece.bytes});
 }
 
 bool World::gui_due() const {
@@ -106,11 +70,15 @@ std::string World::take_gui_bytes() {
         scheduled.pop_front();
     }
     gui_sent += bytes;
+    for (char c : bytes)
+        if (c == '\n') line_read_at.push_back(now);
     return bytes;
 }
 
 void World::begin_due_losses() {
     while (losses_begun < losses.size() && losses[losses_begun].at <= now) {
+        // The human waits for a line that works again before moving.
+        if (board.human && !board.human->made) board.human.reset();
         if (on_loss) on_loss(*this);
         alive_generation = 0;
         board_output.clear();
@@ -130,37 +98,6 @@ bool World::away() const {
 }
 
 bool World::board_due() const { return !board_output.empty() && board_output.front().at <= now; }
-
-// Replies leave in the order of their commands, each after its own delay.
-void World::board_takes(std::string_view command) {
-    std::string text;
-    if (command == "ENGLISH" || command == "CLOSE") return;
-    if (command == "OPEN") text = "Fake board";
-    if (command == "NEWGAME") {
-        text = "New Game";
-        board.placement = chess::Position().placement();
-    }
-    if (command == "POSITION") text = "Board listing";
-    if (command == "SETUP") board.setup = chess::Placement{};
-    if (starts_with(command, "POSI") && command != "POSITION" && board.setup)
-        place_rank(board, command.substr(command.find(' ') + 1));
-    if (command == "NORMAL" && board.setup) {
-        board.placement = *board.setup;
-        board.setup.reset();
-    }
-    if (starts_with(command, "SETLEVEL") || starts_with(command, "setlevel")) {
-        const auto space = command.find(' ');
-        board.level = space == std::string_view::npos ? std::string() : std::string(command.substr(space + 1));
-        text = "Level " + board.level;
-    }
-    if (command == "PLAY" || starts_with(command, "MOVE ")) board.polls_left = choose() % 3;
-    if (command == "SENDINFO") text = search_report(board.polls_left-- <= 0);
-    const std::int64_t after = std::max(now + board_delay(), board_output.empty() ? 0 : board_output.back().at);
-    // The listing has no line end after its last line: the program passes it on as it comes.
-    board_output.push_back({after, command == "POSITION" ? text + ">" + etb : reply(text)});
-    // The human's move comes unasked, framed so that the player finds it on either side.
-    if (command == "ANALYSIS") board_output.push_back({after + board_delay(), "\nh7-h6\n" + std::string(1, etb)});
-}
 
 std::string World::take_board_bytes(std::size_t count) {
     std::string bytes;
@@ -194,6 +131,7 @@ Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_poin
     for (;;) {
         if (++w.waits > field::wait_limit) field::broken("the program never settles");
         w.begin_due_losses();
+        w.board_acts();
         if (w.signal_at && *w.signal_at <= w.now) {
             w.signalled = true;
             throw EndRequested("ended from outside");
@@ -209,6 +147,7 @@ Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_poin
             if (at && (!next || *at < *next)) next = at;
         };
         if (serial && !w.board_output.empty()) consider(w.board_output.front().at);
+        if (serial) consider(w.next_board_event());
         if (serial) consider(w.next_loss_at());
         if (console && !w.scheduled.empty()) consider(w.scheduled.front().at);
         if (console && w.scheduled.empty()) consider(w.input_ends_at);
@@ -249,6 +188,7 @@ OpenResult open_port(const std::string&, const SerialSettings&, PortHandle& port
     if (w.away()) return {open_no_device, 2, "the board is away"};
     if (w.alive_generation == 0 && w.losses_begun > 0 && !w.losses[w.losses_begun - 1].keeps_game) w.board = {};
     port = w.alive_generation = ++w.generation;
+    w.opened_at = w.now;
     ++w.handles_open;
     if (w.handles_open > 1) field::broken("two handles of the line open at once");
     return {};
@@ -274,6 +214,7 @@ PortRead read_port(PortHandle port, std::size_t count, const std::function<void(
     field::World& w = world();
     for (;;) {
         w.begin_due_losses();
+        w.board_acts();
         if (w.signal_at && *w.signal_at <= w.now) {
             w.signalled = true;
             throw EndRequested("ended from outside");
@@ -287,6 +228,7 @@ PortRead read_port(PortHandle port, std::size_t count, const std::function<void(
 
 std::int64_t port_pending_count(PortHandle port) {
     field::World& w = world();
+    w.board_acts();
     std::int64_t waiting = 0;
     for (const auto& piece : w.board_output)
         if (piece.at <= w.now && port == w.alive_generation) waiting += static_cast<std::int64_t>(piece.bytes.size());

@@ -1,7 +1,8 @@
 // A world for the command loops on a fake clock: a GUI that writes its lines in pieces, a board
-// that answers after delays, a serial line that is lost and comes back, an ending signal. The
-// platform layer (field_platform.cpp) lets the programs live in it; the invariant fuzzers
-// (field_invariants.cpp) build one from the fuzzer's data and judge what happened in it.
+// that plays by the rules of chess and answers after delays, a serial line that is lost and comes
+// back, an ending signal. The platform layer (field_platform.cpp) lets the programs live in it, the
+// board (field_board.cpp) answers their commands; the invariant fuzzers (field_invariants.cpp)
+// build one from the fuzzer's data and judge what happened in it.
 #pragma once
 
 #include "chess.h"
@@ -24,13 +25,29 @@ struct Timed {
     std::string bytes;
 };
 
-// What the board keeps from its commands: enough to tell whether a board that came back was put
-// where it was.
+// The board keeps its game from the commands it takes, as a real board does: it refuses a move
+// that is not legal there, its setup gives castling rights by where kings and rooks stand and no
+// en-passant square, its computer searches after "PLAY" or a move entered in normal play, and in
+// analysis mode its human moves after a delay (a command before that cancels the move).
 struct BoardModel {
-    std::string level;  // the argument of the last level command it took
-    chess::Placement placement = chess::Position().placement();
+    chess::Position game;
     std::optional<chess::Placement> setup;  // while the position is being set up
-    int polls_left = 0;                       // reports before the search's final one
+    chess::Colour setup_side = chess::white;
+    bool sensors_on = true;
+    bool analysis_mode = false;  // its human moves; a move entered then starts no search
+    std::string level;  // the argument of the last level command it took
+    bool searching = false;
+    int polls_left = 0;  // reports before the search's final one
+    int depth = 0;
+    std::optional<chess::Move> chosen;  // the move the search's final report names
+    int analyses = 0;                   // "ANALYSIS" commands taken
+    struct HumanMove {
+        std::int64_t at = 0;
+        chess::Move move;
+        int analysis = 0;  // the "ANALYSIS" it answers
+        bool made = false;
+    };
+    std::optional<HumanMove> human;  // the last human's move, due or made
 };
 
 struct Loss {
@@ -39,29 +56,36 @@ struct Loss {
     bool keeps_game = false;  // the board comes back with its game, or afresh
 };
 
+struct World;
+// What the GUI writes next, once the program waits for it with all of the last turn read.
+using TurnMaker = std::vector<Timed> (*)(World&);
+
 struct World {
-    // The fuzzer's bytes that the board draws its delays from; zeros once used up.
+    // The fuzzer's bytes that the world draws its choices from; zeros once used up.
     std::string_view choices;
     std::int64_t now = 0;
 
-    // The GUI: each turn's pieces, relative to the turn's start; a turn begins once the program
-    // waits for the GUI with all of the last turn's pieces read. The first begins at once.
-    std::vector<std::vector<Timed>> turns;
-    std::size_t next_turn = 0;
+    // The GUI: each turn's pieces, relative to the turn's start, made when the turn begins.
+    TurnMaker make_turn = nullptr;
+    int turns_left = 0;
     std::deque<Timed> scheduled;
     std::optional<std::int64_t> input_ends_at;  // after the last turn
     bool input_ended = false;
     std::string gui_sent;    // every byte read by the program, in order
     std::string gui_output;  // every byte the program wrote
     std::string output_partial;  // of a line not yet ended
+    std::optional<std::int64_t> stop_armed;  // a "stop" this long after the board starts working on a go
+    std::vector<std::int64_t> line_read_at;  // when the program read each complete line of the GUI's
 
     // The line and the board.
     bool converter = false;  // the board answers the converter's search, or the player's moves
+    bool castling_letters = false;  // the search reports write castling "O-O" rather than with squares
     BoardModel board;
     std::deque<Timed> board_output;
     std::vector<Loss> losses;
     std::size_t losses_begun = 0;
     int generation = 0;       // of the last device opened
+    std::int64_t opened_at = 0;
     int alive_generation = 0;  // of the device that still reaches the board; 0 while it is away
     int handles_open = 0;
     std::vector<std::string> written;  // every command the program wrote, reaching the board or not
@@ -69,11 +93,13 @@ struct World {
     bool signalled = false;
     long waits = 0;
 
-    // Called when the program waits on the board or pauses (a blocking wait), and when a line of
-    // the program's output is complete.
+    // Called when the program waits on the board or pauses (a blocking wait), when a line of the
+    // program's output is complete, when the line is lost, and when the human is asked to move.
     void (*on_blocking_board_wait)(World&) = nullptr;
     void (*on_output_line)(World&, std::string_view line) = nullptr;
     void (*on_loss)(World&) = nullptr;
+    void (*on_analysis)(World&) = nullptr;
+    void (*on_stop_written)(World&, std::int64_t at) = nullptr;
 
     std::uint8_t choose();
     std::int64_t board_delay();
@@ -83,14 +109,20 @@ struct World {
     void begin_due_losses();
     std::optional<std::int64_t> next_loss_at() const;
     bool away() const;
-    void board_takes(std::string_view command);
+    void board_takes(std::string_view command);  // field_board.cpp
+    void board_acts();                           // the human's move once it is due
     std::string take_board_bytes(std::size_t count);
     bool board_due() const;
+    std::optional<std::int64_t> next_board_event() const;
 };
 
 World& world();
 
 // A fault in the world's own terms: the fuzzer reports it and stops.
 [[noreturn]] void broken(std::string_view invariant);
+
+// A legal move of the position chosen by the world, castling, promotion and en-passant captures
+// first when there are any; nothing without a legal move.
+std::optional<chess::Move> choose_move(World& w, const chess::Position& position);
 
 }  // namespace field

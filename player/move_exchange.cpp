@@ -5,6 +5,7 @@
 #include "move_report.h"
 #include "text.h"
 
+#include <functional>
 #include <optional>
 
 namespace osa {
@@ -22,14 +23,19 @@ void finish_hand_over(SerialLine& line, PlayerState& state) {
     send_and_await(line, "NORMAL");
 }
 
+// Told when the GUI's move has gone to the board, which then holds the GUI's position.
+using MoveSent = std::function<void()>;
+
 // The GUI's move; with sync=on its reply is read for a refusal (false), and the board's game
 // follows it.
-bool enter_gui_move(SerialLine& line, PlayerState& state) {
+bool enter_gui_move(SerialLine& line, PlayerState& state, const MoveSent& sent) {
+    send_command(line, "MOVE " + state.last_move);
+    if (sent) sent();
     if (!state.sync) {
-        send_and_await(line, "MOVE " + state.last_move);
+        await_prompt(line);
         return true;
     }
-    if (!enter_move(line, state.last_move)) return false;
+    if (refuses_move(collect_reply(line))) return false;
     state.game.gui_move_entered();
     return true;
 }
@@ -37,13 +43,13 @@ bool enter_gui_move(SerialLine& line, PlayerState& state) {
 // The GUI's side moved first, so the human plays Black. The flip setting has the board play and
 // take back before the GUI's move goes in. The move is used up here: a later "go" without a new
 // "position " line does not enter it again.
-bool hand_over_with_flip(SerialLine& line, PlayerState& state) {
+bool hand_over_with_flip(SerialLine& line, PlayerState& state, const MoveSent& sent) {
     state.new_game = false;
     if (!state.sync) state.black_side = true;
     send_and_await(line, "PLAY");
     send_and_await(line, "BOARD OFF");
     send_and_await(line, "TAKEBACK");
-    const bool entered = enter_gui_move(line, state);
+    const bool entered = enter_gui_move(line, state, sent);
     state.last_move.clear();
     finish_hand_over(line, state);
     return entered;
@@ -51,13 +57,13 @@ bool hand_over_with_flip(SerialLine& line, PlayerState& state) {
 
 // The last move stays: a second "go" without a new "position " line enters it again, unless the
 // board follows the GUI's game and holds the move already.
-bool plain_hand_over(SerialLine& line, PlayerState& state) {
+bool plain_hand_over(SerialLine& line, PlayerState& state, const MoveSent& sent) {
     if (state.new_game) {
         if (!state.sync) state.black_side = true;
         state.new_game = false;
     }
     send_and_await(line, "BOARD OFF");
-    const bool entered = enter_gui_move(line, state);
+    const bool entered = enter_gui_move(line, state, sent);
     if (state.sync) state.last_move.clear();
     finish_hand_over(line, state);
     return entered;
@@ -66,9 +72,9 @@ bool plain_hand_over(SerialLine& line, PlayerState& state) {
 bool holds_a_move_to_enter(const PlayerState& state) { return state.last_move.size() > 4; }
 
 // False when the board refused the GUI's move.
-bool hand_over(SerialLine& line, PlayerState& state) {
-    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) return hand_over_with_flip(line, state);
-    if (holds_a_move_to_enter(state)) return plain_hand_over(line, state);
+bool hand_over(SerialLine& line, PlayerState& state, const MoveSent& sent = nullptr) {
+    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) return hand_over_with_flip(line, state, sent);
+    if (holds_a_move_to_enter(state)) return plain_hand_over(line, state, sent);
     return true;
 }
 
@@ -88,39 +94,50 @@ std::string read_report(SerialLine& line, bool black_side) {
 // A report without a move would give the GUI a broken "bestmove"; the human's move comes in a
 // later report, so the reports are read on until one holds it.
 std::string read_human_move(SerialLine& line, bool black_side) {
-    send_and_await(line, "ANALYSIS");
     auto move = uci_move_from_report(read_report(line, black_side), black_side);
     while (!move) move = uci_move_from_report(collect_reply(line, move_terminator(black_side)), black_side);
     return *move;
 }
 
-void write_bestmove(std::string_view move) {
+void write_bestmove(std::string_view move, CommandUnderWay& under_way) {
     write_console("bestmove ");
     write_console_line(move);
+    under_way.answered(std::string(move));
 }
 
 // One "go" with sync=on: "bestmove" once, from the human's move or at a "stop".
 class SyncedGo {
 public:
-    SyncedGo(SerialLine& line, PlayerState& state) : line_(line), state_(state) {}
+    SyncedGo(SerialLine& line, PlayerState& state, CommandUnderWay& under_way)
+        : line_(line), state_(state), under_way_(under_way), answered_(under_way.answer().has_value()),
+          move_sent_(!holds_a_move_to_enter(state)) {
+        if (state.hears_stop) under_way.offer("0000");
+    }
 
-    // A "stop" is answered at once; the wait for the human's move is given up, every other
-    // exchange ends first.
+    // A "stop" is answered at once, or as soon as the board has the GUI's move; the wait for the
+    // human's move is given up, every other exchange ends first.
     bool stop() {
-        answer("0000");
+        stopped_ = true;
+        if (move_sent_) answer_null();
         return reading_human_;
     }
 
     void run() {
         state_.black_side = state_.game.gui()->side_to_move() == chess::black;
+        if (answered_) {
+            hand_over(line_, state_);
+            return;
+        }
         for (int attempt = 1; !answered_; ++attempt) {
             if (const auto move = board_follows_gui()) return answer(*move);
             if (answered_) return;
             if (attempt == 2) return board_disagrees_again();
             // The board's game is not the one we thought: set up at the GUI's position, once more.
+            move_sent_ = false;
             const SyncedGame::Followed followed = state_.game.follow_again(line_, player_position_keyword);
             state_.last_move = followed.move_at_go;
             if (followed.set_up) state_.sensors_on = false;
+            if (!holds_a_move_to_enter(state_)) gui_move_sent();
         }
     }
 
@@ -128,7 +145,7 @@ private:
     // The human's move, when the board took the GUI's move and its report is a legal move there;
     // nothing otherwise, or when a "stop" has answered.
     std::optional<std::string> board_follows_gui() {
-        if (!hand_over(line_, state_) || answered_) return std::nullopt;
+        if (!hand_over(line_, state_, [this] { gui_move_sent(); }) || answered_) return std::nullopt;
         if (!state_.sensors_on) finish_hand_over(line_, state_);
         if (answered_) return std::nullopt;
         const auto move = human_move();
@@ -140,6 +157,8 @@ private:
     }
 
     std::optional<std::string> human_move() {
+        send_and_await(line_, "ANALYSIS");
+        if (answered_) return give_up_human();
         reading_human_ = true;
         try {
             const std::string move = read_human_move(line_, state_.black_side);
@@ -147,46 +166,64 @@ private:
             return move;
         } catch (const WaitGivenUp&) {
             reading_human_ = false;
-            // The board stops waiting for the human; a move made meanwhile leaves its game unknown.
-            send_and_await(line_, "NORMAL");
-            state_.game.lose_track();
-            return std::nullopt;
+            return give_up_human();
         }
     }
 
-    void board_disagrees_again() {
-        write_console_line("info string the board does not take the GUI's position; no move from it");
+    // The board stops waiting for the human; a move made meanwhile leaves its game unknown.
+    std::nullopt_t give_up_human() {
+        send_and_await_prompt_among_reports(line_, "NORMAL");
         state_.game.lose_track();
-        answer("0000");
+        return std::nullopt;
+    }
+
+    void board_disagrees_again() {
+        state_.game.lose_track();
+        if (!answered_) under_way_.give("0000", "the board does not take the GUI's position; no move from it");
+        answered_ = true;
+    }
+
+    void gui_move_sent() {
+        move_sent_ = true;
+        if (stopped_) answer_null();
+    }
+
+    // The human has not moved.
+    void answer_null() {
+        if (!answered_) under_way_.give("0000");
+        answered_ = true;
     }
 
     void answer(std::string_view move) {
-        if (answered_) return;
+        if (!answered_) write_bestmove(move, under_way_);
         answered_ = true;
-        write_bestmove(move);
     }
 
     SerialLine& line_;
     PlayerState& state_;
-    bool answered_ = false;
+    CommandUnderWay& under_way_;
+    bool answered_;
+    bool move_sent_;  // the board holds the GUI's position
+    bool stopped_ = false;
     bool reading_human_ = false;
 };
 
 }  // namespace
 
-void handle_go(SerialLine& line, PlayerState& state, StopRelay& stop) {
+void handle_go(SerialLine& line, PlayerState& state, CommandUnderWay& under_way) {
     if (state.sync && state.game.gui()) {
-        SyncedGo go(line, state);
-        std::optional<StopRelay::Listening> listening;
-        if (state.hears_stop) listening.emplace(stop, [&go] { return go.stop(); });
+        SyncedGo go(line, state, under_way);
+        std::optional<CommandUnderWay::Listening> listening;
+        if (state.hears_stop) listening.emplace(under_way, [&go] { return go.stop(); });
         go.run();
         state.new_game = false;
         return;
     }
     hand_over(line, state);
+    send_and_await(line, "ANALYSIS");
     const std::string move = read_human_move(line, state.black_side);
     state.new_game = false;
-    write_bestmove(move);
+    write_bestmove(move, under_way);
 }
 
 }  // namespace osa

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "serial_line.h"
-#include "stop_relay.h"
+#include "command_under_way.h"
 #include "synced_game.h"
 
 #include <cstdint>
@@ -29,8 +29,9 @@ struct PlayerState {
 inline constexpr std::string_view player_position_keyword = "POSI ";
 
 // Waits for the human's move as long as the human takes, then writes the "bestmove" line. With
-// hears_stop, a "stop" on the relay answers "bestmove 0000" at once instead: the human's move that
-// may come later never reaches the GUI.
-void handle_go(SerialLine& line, PlayerState& state, StopRelay& stop);
+// hears_stop, a "stop" answers "bestmove 0000" at once instead: the human's move that may come
+// later never reaches the GUI. A go that a lost line makes start again after it has answered
+// enters the GUI's move again and asks the human for none.
+void handle_go(SerialLine& line, PlayerState& state, CommandUnderWay& under_way);
 
 }  // namespace osa

@@ -46,8 +46,8 @@ void begin_game(PlayerState& state) {
     state.game.start_afresh();
 }
 
-void handle_uci(SerialLine& line, PlayerState& state) {
-    answer_uci(line, {"id name Quillrand V1.1", "id author Jorvik Tamsel"});
+void handle_uci(SerialLine& line, PlayerState& state, CommandUnderWay& under_way) {
+    answer_uci(line, {"id name Quillrand V1.1", "id author Jorvik Tamsel"}, under_way);
     begin_game(state);
 }
 
@@ -58,12 +58,12 @@ void handle_ucinewgame(SerialLine& line, PlayerState& state) {
 
 void handle_flip(PlayerState& state) { state.flip = 1; }
 
-void handle_position(SerialLine& line, PlayerState& state, std::string_view command) {
+void handle_position(SerialLine& line, PlayerState& state, std::string_view command, CommandUnderWay& under_way) {
     if (!state.sync) {
         state.last_move = take_position(line, command, state.last_fen, player_position_keyword).last_move;
         return;
     }
-    const SyncedGame::Followed followed = state.game.follow(line, command, player_position_keyword);
+    const SyncedGame::Followed followed = state.game.follow(line, command, player_position_keyword, under_way);
     state.last_move = followed.move_at_go;
     if (followed.set_up) state.sensors_on = false;
 }
@@ -108,17 +108,17 @@ void run_player(SerialLine& line, const Settings& settings) {
     BoardRestore restore = board_restore(settings, player_position_keyword, send_modes);
     restore.keep_state = [&] { kept = state; };
     restore.rewind_state = [&] { state = kept; };
-    if (settings.sync) restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, state); };
-    StopRelay stop;
+    if (settings.sync) restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, kept); };
+    CommandUnderWay under_way;
     run_command_loop(line, settings.busy, [&] { open_dialogue(line); }, [&](const std::string& command) {
-        if (command == "uci") handle_uci(line, state);
+        if (command == "uci") handle_uci(line, state, under_way);
         if (command == "isready") handle_isready();
         if (command == "ucinewgame") handle_ucinewgame(line, state);
         if (command == "board") handle_board(line);
         if (command == "flip") handle_flip(state);
-        if (starts_with(command, "position ")) handle_position(line, state, command);
-        if (starts_with(command, "go")) handle_go(line, state, stop);
-    }, restore, stop);
+        if (starts_with(command, "position ")) handle_position(line, state, command, under_way);
+        if (starts_with(command, "go")) handle_go(line, state, under_way);
+    }, restore, under_way);
 }
 
 }  // namespace osa
