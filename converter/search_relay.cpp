@@ -8,6 +8,8 @@
 #include "search_report.h"
 #include "text.h"
 
+#include <algorithm>
+
 namespace osa {
 namespace {
 
@@ -24,8 +26,10 @@ public:
           white_(state.white_to_move), answered_(under_way.answer().has_value()),
           answered_move_(under_way.answer().value_or("")), move_entered_(!gui_move_to_enter()) {
         // The GUI's clock runs from when it sent the line, which may have waited behind a setup.
-        if (limits_.budget && !answered_)
-            line_.set_alarm(under_way.arrived() + *limits_.budget, [this] { answer_now(); });
+        if (limits_.budget && !answered_) {
+            deadline_ = under_way.arrived() + *limits_.budget;
+            line_.set_alarm(*deadline_, [this] { answer_now(); });
+        }
         offer_answer();
     }
     ~Search() { line_.clear_alarm(); }
@@ -60,13 +64,14 @@ private:
         if (!start()) return Outcome::refused;
         for (int silent = 0;;) {
             if (answered_) return give_board_the_answer();
-            line_.pause(poll_interval_ms, [this] { return answered_; });
+            line_.pause(pause_before_poll(), [this] { return answered_; });
             if (answered_) return give_board_the_answer();
-            drain_input(line_);
-            send_command(line_, "SENDINFO");
-            const auto report = read_search_report(collect_reply(line_));
+            const auto report = poll();
             if (!report) {
-                if (synced_ && ++silent >= polls_without_search) return Outcome::refused;
+                // A board that took the GUI's move for the move it had chosen itself (a search that a
+                // limit cut short leaves one chosen) runs no search until it is asked to play.
+                if ((synced_ || state_.clock_gui) && ++silent == 1) send_and_await(line_, "PLAY");
+                if (synced_ && silent >= polls_without_search) return Outcome::refused;
                 continue;
             }
             silent = 0;
@@ -82,9 +87,26 @@ private:
         }
     }
 
-    // The board's replies to "PLAY" and "MOVE " are read; with sync=on a refusal of the GUI's move
-    // ends the start (false).
+    // Whatever the board sent unasked is thrown away first.
+    std::optional<SearchReport> poll() {
+        drain_input(line_);
+        const auto sent = wait_clock_now();
+        send_command(line_, "SENDINFO");
+        auto report = read_search_report(collect_reply(line_));
+        exchange_ = std::chrono::ceil<std::chrono::milliseconds>(wait_clock_now() - sent);
+        searching_ = searching_ || report.has_value();
+        return report;
+    }
+
     bool gui_move_to_enter() const { return state_.last_move.size() >= 5; }
+
+    // The board's pause between two questions, shortened before a limit of the GUI's so that the
+    // last question's report still arrives in time.
+    unsigned pause_before_poll() const {
+        if (!deadline_) return poll_interval_ms;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - wait_clock_now()) - exchange_;
+        return static_cast<unsigned>(std::clamp<std::int64_t>(left.count(), 0, poll_interval_ms));
+    }
 
     // The board holds the GUI's position once its move has gone out: an answer waits until then.
     void gui_move_entered() {
@@ -94,9 +116,12 @@ private:
 
     bool start() {
         const bool gui_move = gui_move_to_enter();
+        const auto sent = wait_clock_now();
         send_command(line_, gui_move ? "MOVE " + state_.last_move : std::string("PLAY"));
         gui_move_entered();
         const bool refused = refuses_move(collect_reply(line_)) && synced_;
+        // A search report is some five times as long as this reply.
+        exchange_ = 5 * std::chrono::ceil<std::chrono::milliseconds>(wait_clock_now() - sent);
         state_.last_pv.clear();
         state_.last_move.clear();
         if (refused) return false;
@@ -162,14 +187,17 @@ private:
     }
 
     // Before its next command the board holds the move that the GUI got: its own chosen move is
-    // simply made; otherwise "TAKEBACK" ends its search and the move is entered.
+    // simply made; otherwise "TAKEBACK" ends its search and the move is entered. A board that has
+    // not reported a search yet is asked first: one that runs none (it may take the GUI's move
+    // for the move it had chosen itself) would take a move back instead.
     Outcome give_board_the_answer() {
         if (answered_move_ == "0000") return Outcome::done;
         const std::string board_move = board_notation(answered_move_);
         if (chosen_ && uci_from_board_word(*chosen_, white_) == answered_move_) {
             send_and_await(line_, "MOVE " + *chosen_);
         } else {
-            send_and_await(line_, "TAKEBACK");
+            if (!searching_) poll();
+            if (searching_) send_and_await(line_, "TAKEBACK");
             if (!enter_move(line_, board_move)) state_.game.lose_track();
         }
         if (synced_) state_.game.board_moved(answered_move_);
@@ -184,6 +212,9 @@ private:
     const bool white_;  // the side the board searches for, which writes castling without squares
     bool answered_;
     std::string answered_move_;
+    bool searching_ = false;   // the board has reported its search
+    std::optional<WaitClock::time_point> deadline_;  // the GUI's limit
+    std::chrono::milliseconds exchange_{0};          // the last question's time to its answer
     bool move_entered_;       // the board holds the GUI's position
     bool answer_due_ = false;  // a "stop" or a limit of the GUI's has come
     std::optional<std::string> variation_move_;  // UCI, legal in the GUI's position when known

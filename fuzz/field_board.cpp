@@ -86,13 +86,13 @@ std::string on_sendinfo(World& w) {
     return search_report(++b.depth, first ? board_word(b.game, *first, w.castling_letters) : "00-00", final);
 }
 
-// The board's chosen move confirms the search; any other legal move ends it and, in normal play,
-// starts the next one.
+// The board's chosen move, once its search has chosen it, confirms the search (whoever names it);
+// any other legal move ends it and, in normal play, starts the next one.
 std::string on_move(World& w, std::string_view text, bool analysis_mode) {
     BoardModel& b = w.board;
     const auto move = entered_move(b.game, text);
     if (!move) return "Illegal move";
-    const bool confirms = b.searching && b.polls_left < 0 && b.chosen == move;
+    const bool confirms = b.searching && b.polls_left <= 0 && b.chosen == move;
     b.searching = false;
     b.game.make(*move);
     if (!confirms && !analysis_mode) start_search(w);
@@ -208,6 +208,8 @@ void World::board_takes(std::string_view command) {
         if (const auto move = choose_move(*this, b.game))
             b.human = BoardModel::HumanMove{now + thinking[choose() % 8], *move, b.analyses};
     }
+    // The finding names what the board answered, after its command.
+    if (!text.empty() && !written.empty()) written.back() += " (" + text + ")";
     const std::int64_t after = std::max(now + board_delay(), board_output.empty() ? 0 : board_output.back().at);
     // The listing has no line end after its last line: the program passes it on as it comes.
     board_output.push_back({after, command == "POSITION" ? text + ">" + etb : reply(text)});

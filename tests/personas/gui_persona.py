@@ -31,7 +31,13 @@ import sys
 import threading
 import time
 
-PERSONAS = ("arena", "fritz", "cutechess", "python-chess", "pychess", "gnome", "stop-idle", "stdin-close")
+PERSONAS = ("arena", "fritz", "cutechess", "python-chess", "pychess", "gnome", "stop-idle", "stdin-close",
+            "takeback", "analysis", "fen-only", "clock")
+# The personas whose board must hold the GUI's game after every move (sync=on): a take-back of two
+# plies every third search, an analysis window's stop/go infinite before every other search, FEN
+# alone on every position line, and a GUI that flags the engine whose clock runs out.
+FOLLOWING = ("takeback", "analysis", "fen-only", "clock")
+STOP_SECONDS = 5  # Scid waits 5 s for the bestmove after "stop"
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 UCIOK_SECONDS = 30
 BESTMOVE_SECONDS = 60
@@ -286,19 +292,71 @@ class Persona:
 
     def position(self, line):
         self.last_position = line
-        self.program.send(line)
+        self.program.send("position fen " + fen_of(line) if self.name == "fen-only" else line)
 
     def go(self, line):
         self.searches += 1
         if self.name == "cutechess":
             self.program.send("isready")
             self.read_until("readyok", STALL_SECONDS, "isready before go: stalled", self.upstream)
+        if self.name == "takeback" and self.searches % 3 == 0 and len(self.last_position.split(" moves ")[-1].split()) > 2:
+            self.detour(["position " + " ".join(self.last_position.split()[:-2]), "go"], None)
+        if self.name == "analysis" and self.searches % 2 == 0:
+            for seconds in (0.05, 0.4, 1.5):
+                self.detour([self.last_position, "go infinite"], seconds)
+        if self.name in FOLLOWING:
+            self.position(self.last_position)
+        asked = time.monotonic()
         self.program.send(line)
         if self.name == "python-chess":
             return self.go_with_isready()
         if self.name == "stdin-close" and self.searches == CLOSING_GO:
             return self.go_with_input_closed(line)
-        self.upstream(self.read_until("bestmove", BESTMOVE_SECONDS, "search", self.upstream))
+        best = self.read_until("bestmove", BESTMOVE_SECONDS, "search", self.upstream)
+        # The human at Quillrand's board keeps their own clock.
+        if self.name == "clock" and os.path.basename(self.args.program) == "Dorvane":
+            self.check_clock(line, time.monotonic() - asked)
+        self.upstream(best)
+        if self.name in FOLLOWING:
+            self.check_board_listing(best.split()[1])
+
+    def detour(self, lines, stop_after):
+        """Lines that the GUI sends before the real search, their bestmove not relayed; with
+        stop_after, "stop" after that many seconds, and the bestmove within Scid's 5 s."""
+        for detour_line in lines:
+            self.program.send(detour_line)
+        if stop_after is None:
+            return self.read_until("bestmove", BESTMOVE_SECONDS, "search taken back", self.no_bestmove)
+        time.sleep(stop_after)
+        self.program.send("stop")
+        best = self.read_until("bestmove", STOP_SECONDS, "answer to stop")
+        if not (UCI_MOVE.match(best.split()[1]) or best.split()[1] == "0000"):
+            raise Failed("a bestmove that is no move after stop: " + best)
+
+    def check_clock(self, go_line, seconds):
+        words = go_line.split()
+        side = fen_of(self.last_position).split()[1]
+        left = int(words[words.index("wtime" if side == "w" else "btime") + 1]) / 1000
+        self.log.note("search took %.2f s of %.2f s left" % (seconds, left))
+        if seconds > left:
+            raise Failed("flagged: the search took %.2f s with %.2f s left on the clock" % (seconds, left))
+
+    def check_board_listing(self, move):
+        """The board's listing (the "board" command) shows the GUI's game with the move played."""
+        self.program.send("board")
+        rows = []
+        while True:
+            line = self.program.next_line(time.monotonic() + STALL_SECONDS)
+            if not line:
+                raise Failed("no board listing")
+            if " to move" in line:
+                break
+            if line[:1].isdigit():
+                rows.append("".join(line.split()[1:9]).replace(".", "1"))
+        played = self.last_position + ("" if " moves" in self.last_position else " moves") + " " + move
+        wanted = [re.sub(r"\d", lambda m: "1" * int(m.group()), row) for row in fen_of(played).split()[0].split("/")]
+        if rows != wanted:
+            raise Failed("the board holds %s, not the GUI's game %s" % ("/".join(rows), "/".join(wanted)))
 
     def go_with_isready(self):
         """python-chess asks "isready" during the search and wants "readyok" within 10 s. With

@@ -45,9 +45,12 @@ for run in "${runs[@]}"; do
     rm -rf "${out:?}/$run"
     mkdir -p "$out/$run"
     white=$(side "$run" Quillrand --human random --human-delay 100 --seed 7)
-    black=$(side "$run" Dorvane --think 100 --level 2 --seed 7)
+    # The GUI that flags the engine gives it less time than the board thinks.
+    think=100 clock=()
+    if [ "$run" = clock ]; then think=4000 clock=(--time 30000); fi
+    black=$(side "$run" Dorvane --think $think --level 2 --seed 7)
     status=0
-    (cd "$out/$run" && timeout 240 "$build/osa-match" --max-moves 40 --move-timeout 60000 \
+    (cd "$out/$run" && timeout 240 "$build/osa-match" --max-moves 40 --move-timeout 60000 "${clock[@]}" \
         --white "$white" --black "$black" > match.log 2>&1) || status=$?
     result=$(grep -E '^Result' "$out/$run/match.log" || tail -1 "$out/$run/match.log")
     problems=""
