@@ -43,7 +43,14 @@ struct OpenResult {
 OpenResult open_port(const std::string& device, const SerialSettings& settings, PortHandle& port);
 void close_port(PortHandle port);
 
-// Hands all bytes to the port; drops the rest after a failed write.
+// After the program has been ended from outside, a write that waits for room waits this long at
+// most: the closing step's "CLOSE" goes out when the board's line can take it, and the program
+// ends whether or not it can.
+inline constexpr std::chrono::milliseconds ending_grace{250};
+
+// Hands all bytes to the port; drops the rest after a failed write. A write that the ending meets
+// while it waits for room, or that begins after the ending, is given ending_grace, then the rest
+// is dropped.
 void write_port(PortHandle port, std::string_view bytes);
 
 // What a read of the port gave: its bytes, or none and the reason why the port is lost.
@@ -87,7 +94,8 @@ Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_poin
 // Waits through wait_for, so an ending signal cuts the wait short.
 bool read_standard_input(std::string& into);
 
-// Hands all bytes to the operating system; drops the rest after a failed write.
+// Hands all bytes to the operating system; drops the rest after a failed write. A write that waits
+// for room (the GUI does not read) throws EndRequested once the program has been ended from outside.
 void write_standard_output(std::string_view bytes);
 
 // The folder that holds the running program, without a closing separator; empty when unknown.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace osatest {
@@ -92,6 +93,42 @@ TEST(EndedFromOutside, EachSignalAtIdleAndInEachWaitClosesTheBoardOnce) {
             kill(program.pid(), signal);
             expect_closed(board, program, sent, std::string(wait.what) + ", signal " + std::to_string(signal));
         }
+    }
+}
+
+// Brings a greeted Dorvane into a write that waits for room: the GUI or the board does not read.
+struct BlockedWrite {
+    const char* what;
+    bool board_reads;
+    std::function<void(ScriptedBoard&, RunningProgram&)> enter;
+};
+
+const BlockedWrite blocked_writes[] = {
+    {"a listing that the GUI does not read", true,
+     [](ScriptedBoard& board, RunningProgram& program) {
+         program.send_line("board");
+         board.expect("POSITION", std::string(200 * 1024, 'x') + ack);
+     }},
+    {"a setlevel line that the board does not read", false,
+     [](ScriptedBoard&, RunningProgram& program) { program.send_line("setlevel " + std::string(1 << 20, 'x')); }},
+};
+
+// The board still gets "CLOSE" once when its line can take it; the program ends in time either way.
+TEST(EndedFromOutside, AWriteThatWaitsForRoomEnds) {
+    for (const BlockedWrite& write : blocked_writes) {
+        ScriptedBoard board;
+        WorkDir dir;
+        RunningProgram program = start_greeted("Dorvane", board, dir);
+        write.enter(board, program);
+        std::this_thread::sleep_for(500ms);
+        const auto sent = Clock::now();
+        kill(program.pid(), under_launcher() ? SIGINT : SIGTERM);
+        if (write.board_reads) {
+            expect_closed(board, program, sent, write.what);
+            continue;
+        }
+        EXPECT_EQ(program.wait_exit(2s), 0) << write.what;
+        EXPECT_LT(Clock::now() - sent, 1s) << write.what;
     }
 }
 
