@@ -20,13 +20,18 @@ HANDLE ending_event();
 void throw_if_ended();
 
 // Hands all bytes to a handle; drops the rest after a failed write. With a request the handle is
-// one of overlapped I/O, and each write is waited for to its end (write_all.cpp).
+// one of overlapped I/O, and each write is waited for to its end, within ending_grace once the
+// ending has come (write_all.cpp).
 void write_all(HANDLE handle, std::string_view bytes, OVERLAPPED* request = nullptr);
 
 // The thread that reads standard input once a wait has to watch it beside something else
 // (console.cpp), and its event: set while it holds bytes or the end of input; none without a thread.
 void start_input_reader();
 HANDLE input_reader_event();
+
+// The thread that writes standard output once the ending is caught, so that a write that waits for
+// room can end at the ending (console.cpp).
+void start_output_writer();
 
 // What one read or write of the port gave.
 struct Transfer {

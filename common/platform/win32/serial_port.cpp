@@ -138,8 +138,8 @@ void close_port(PortHandle port) {
     CloseHandle(handle_of(port));
 }
 
-// The closing step writes after the ending, so a write is never cut short; the port's write
-// time-outs bound it.
+// The closing step writes after the ending: its "CLOSE" gets the grace (platform.h), as does a
+// write that the ending meets; the port's write time-outs bound every other.
 void write_port(PortHandle port, std::string_view bytes) {
     if (PortRequests* requests = requests_of(handle_of(port))) write_all(handle_of(port), bytes, &requests->transfer);
 }

@@ -63,6 +63,7 @@ void win32::throw_if_ended() {
 void catch_ending_signals() {
     SetConsoleCtrlHandler(on_console_control, TRUE);
     catching_control_events = true;
+    start_output_writer();
 }
 
 Woken wait_for(PortHandle handle, bool console, std::optional<WaitClock::time_point> deadline) {
