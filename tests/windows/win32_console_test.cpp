@@ -1,9 +1,11 @@
 // The console channel on Windows, with standard input and output bound to anonymous pipes as a
 // GUI binds them: CR LF arrives as sent and every line leaves with exactly one CR LF.
 #include "console.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -29,6 +31,19 @@ protected:
     static void close(HANDLE& handle) {
         if (handle != nullptr) CloseHandle(handle);
         handle = nullptr;
+    }
+
+    // Standard input on a pipe of messages, as a GUI may make it: an empty write arrives as a read
+    // of zero bytes.
+    void use_message_pipe() {
+        close(input_read_);
+        close(input_write_);
+        const std::string name = "\\\\.\\pipe\\osa-input-" + std::to_string(GetCurrentProcessId());
+        input_read_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+                                       1, 0, 1 << 16, 0, nullptr);
+        input_write_ = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(input_write_, INVALID_HANDLE_VALUE);
+        SetStdHandle(STD_INPUT_HANDLE, input_read_);
     }
 
     void send(const std::string& bytes) {
@@ -80,6 +95,24 @@ TEST_F(Win32Console, CrLfAndLfBothEndALineAndTheLastNeedsNone) {
         EXPECT_EQ(line.text, e.text);
         EXPECT_EQ(line.status, e.status) << e.text;
     }
+}
+
+// As the programs read standard input: by a thread of its own once control events are caught, so in
+// a process of its own, since the thread stays. A message of zero bytes, and one longer than a
+// read, are no end of input; the closed pipe is.
+TEST_F(Win32Console, OnlyTheClosedPipeEndsTheInput) {
+    use_message_pipe();
+    for (const std::string& message : {std::string(), std::string(5000, 'x') + "\n", std::string("uci\n")}) send(message);
+    close(input_write_);
+    EXPECT_EXIT(
+        {
+            catch_ending_signals();
+            ConsoleInput input;
+            const bool read_whole = input.read_line().text == std::string(5000, 'x') && input.read_line().text == "uci" &&
+                                    input.read_line().status == ReadStatus::end_of_input;
+            std::exit(read_whole ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Win32Console, AWriteToAClosedPipeIsDroppedAndNothingOfItIsHeldBack) {

@@ -19,14 +19,18 @@ using namespace win32;
 
 namespace {
 
-// Standard input as one read gives it: the bytes and whether the input has ended.
+// Standard input as one read gives it: the bytes, and false once the input has ended. A closed
+// pipe fails the read (ERROR_BROKEN_PIPE) and the end of a file reads 0 bytes; but a pipe that is
+// still open, as PeekNamedPipe tells, reads 0 bytes for an empty message of the GUI's, and a
+// message longer than the buffer comes in pieces (ERROR_MORE_DATA). Under Wine a Linux pipe reads
+// 0 bytes at its end, and cannot be peeked into.
 bool read_once(std::string& into) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char buffer[4096];
     DWORD got = 0;
-    // A closed pipe fails (ERROR_BROKEN_PIPE); the end of a file reads 0 bytes: both end the input.
-    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+    if (!ReadFile(input, buffer, sizeof buffer, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) return false;
     into.append(buffer, got);
-    return true;
+    return got > 0 || PeekNamedPipe(input, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 // Once a wait has to watch standard input beside the board, a deadline or the ending event, a
@@ -63,9 +67,10 @@ bool take_from_reader(std::string& into) {
     const bool had = !input_reader.bytes.empty();
     into += input_reader.bytes;
     input_reader.bytes.clear();
-    if (!input_reader.ended) ResetEvent(input_reader.ready);
+    const bool ended = input_reader.ended;
+    if (!ended) ResetEvent(input_reader.ready);
     ReleaseSRWLockExclusive(&input_reader.lock);
-    return had;
+    return had || !ended;
 }
 
 // A synchronous write to a pipe that the GUI does not read cannot be cut short (CancelSynchronousIo
