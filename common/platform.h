@@ -87,7 +87,8 @@ enum class Woken { serial_bytes, console_bytes, deadline };
 // The one wait of the programs. It returns when the port (if not no_port) has bytes or has failed,
 // when standard input (if asked for) has bytes or has ended, or when the deadline (if given) has
 // passed; it throws EndRequested once the program has been ended from outside. A failure of a
-// source counts as its readiness, so that the read that follows reports it.
+// source counts as its readiness, so that the read that follows reports it. A wait that the
+// system refuses outright, which no retry mends (Windows: WAIT_FAILED), throws EndRequested too.
 Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_point> deadline);
 
 // Appends what one read of standard input gives; false at the end of input or on a read error.

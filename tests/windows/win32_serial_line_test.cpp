@@ -1,5 +1,7 @@
 // The serial line on Windows: the statuses of a failed open, where no board is needed; the waits
 // and reads as the programs use them, on a port whose board sends back every byte it gets.
+#include "end_requested.h"
+#include "internal.h"
 #include "platform.h"
 #include "serial_line.h"
 
@@ -124,6 +126,38 @@ TEST_F(Win32EchoBoard, ASilentBoardLetsTheDeadlinePassAsleep) {
     EXPECT_FALSE(line_.await_bytes(start + 500ms));
     EXPECT_GE(WaitClock::now() - start, 500ms);
     EXPECT_LT(cpu_time() - cpu_before, 100ms);
+}
+
+DWORD WINAPI wait_on_port(void* port) {
+    try {
+        (void)wait_for(*static_cast<PortHandle*>(port), false, WaitClock::now() + 300ms);
+    } catch (const EndRequested&) {
+        return 1;
+    }
+    return 0;
+}
+
+// A wait that Windows refuses (here the probe's event is closed under it) would fail again at once:
+// it ends the program through its closing step instead of being tried again at full speed.
+TEST_F(Win32EchoBoard, AWaitThatWindowsRefusesEndsTheProgram) {
+    line_.close();
+    const auto settings = parse_serial_open_string(open_string_);
+    PortHandle port = no_port;
+    ASSERT_TRUE(open_port(device_for_port(settings->port), *settings, port).ok());
+    win32::PortRequests& requests = *win32::requests_of(win32::handle_of(port));
+    ASSERT_FALSE(win32::has_news(win32::handle_of(port), requests)) << "the probe is outstanding";
+    // No handle is made between the close and the wait, so none can take the closed one's value.
+    HANDLE kept = nullptr;
+    DuplicateHandle(GetCurrentProcess(), requests.probe.hEvent, GetCurrentProcess(), &kept, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    const HANDLE waiting = CreateThread(nullptr, 0, wait_on_port, &port, CREATE_SUSPENDED, nullptr);
+    CloseHandle(requests.probe.hEvent);
+    ResumeThread(waiting);
+    DWORD outcome = 0;
+    if (WaitForSingleObject(waiting, 2000) == WAIT_TIMEOUT) TerminateThread(waiting, 2);
+    GetExitCodeThread(waiting, &outcome);
+    requests.probe.hEvent = kept;
+    close_port(port);
+    EXPECT_EQ(outcome, 1U) << "1: EndRequested, 0: the deadline, 2: the wait went on";
 }
 
 // Whether the read is the wait or a wait with a deadline came first, a board that goes away ends
