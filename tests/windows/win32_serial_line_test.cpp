@@ -160,6 +160,25 @@ TEST_F(Win32EchoBoard, AWaitThatWindowsRefusesEndsTheProgram) {
     EXPECT_EQ(outcome, 1U) << "1: EndRequested, 0: the deadline, 2: the wait went on";
 }
 
+// Read time-outs that another program left on the port: Wine forgets them when a port is closed, so
+// they are set here on the device before the open prepares it. The wait still sleeps to its deadline.
+TEST_F(Win32EchoBoard, ReadTimeOutsLeftOnThePortLetTheDeadlinePassAsleep) {
+    line_.close();
+    const auto settings = parse_serial_open_string(open_string_);
+    for (COMMTIMEOUTS left : {COMMTIMEOUTS{0, 0, 1, 0, 0}, COMMTIMEOUTS{0, 1, 0, 0, 0}, COMMTIMEOUTS{MAXDWORD, 0, 0, 0, 0}}) {
+        const HANDLE device = CreateFileA(device_for_port(settings->port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_TRUE(SetCommTimeouts(device, &left));
+        ASSERT_TRUE(win32::prepare_port(device, *settings).ok());
+        const auto start = WaitClock::now();
+        const auto cpu_before = cpu_time();
+        EXPECT_EQ(wait_for(reinterpret_cast<PortHandle>(device), false, start + 300ms), Woken::deadline)
+            << left.ReadTotalTimeoutConstant << " " << left.ReadTotalTimeoutMultiplier;
+        EXPECT_LT(cpu_time() - cpu_before, 100ms) << left.ReadTotalTimeoutConstant;
+        close_port(reinterpret_cast<PortHandle>(device));
+    }
+}
+
 // Whether the read is the wait or a wait with a deadline came first, a board that goes away ends
 // the read with SerialLineLost instead of leaving it waiting or spinning.
 TEST_F(Win32EchoBoard, ABoardThatGoesAwayLosesTheLine) {
