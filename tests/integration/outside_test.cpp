@@ -96,39 +96,21 @@ TEST(EndedFromOutside, EachSignalAtIdleAndInEachWaitClosesTheBoardOnce) {
     }
 }
 
-// Brings a greeted Dorvane into a write that waits for room: the GUI or the board does not read.
-struct BlockedWrite {
-    const char* what;
-    bool board_reads;
-    std::function<void(ScriptedBoard&, RunningProgram&)> enter;
-};
-
-const BlockedWrite blocked_writes[] = {
-    {"a listing that the GUI does not read", true,
-     [](ScriptedBoard& board, RunningProgram& program) {
-         program.send_line("board");
-         board.expect("POSITION", std::string(200 * 1024, 'x') + ack);
-     }},
-    {"a setlevel line that the board does not read", false,
-     [](ScriptedBoard&, RunningProgram& program) { program.send_line("setlevel " + std::string(1 << 20, 'x')); }},
-};
-
-// The board still gets "CLOSE" once when its line can take it; the program ends in time either way.
+// A write that waits for room, because the GUI does not read a listing or the board a setlevel
+// line, still ends: the board gets "CLOSE" once when its line can take it, and the program ends.
 TEST(EndedFromOutside, AWriteThatWaitsForRoomEnds) {
-    for (const BlockedWrite& write : blocked_writes) {
+    for (const bool board_reads : {true, false}) {
         ScriptedBoard board;
         WorkDir dir;
         RunningProgram program = start_greeted("Dorvane", board, dir);
-        write.enter(board, program);
+        program.send_line(board_reads ? "board" : "setlevel " + std::string(1 << 20, 'x'));
+        if (board_reads) board.expect("POSITION", std::string(200 * 1024, 'x') + ack);
         std::this_thread::sleep_for(500ms);
         const auto sent = Clock::now();
         kill(program.pid(), under_launcher() ? SIGINT : SIGTERM);
-        if (write.board_reads) {
-            expect_closed(board, program, sent, write.what);
-            continue;
-        }
-        EXPECT_EQ(program.wait_exit(2s), 0) << write.what;
-        EXPECT_LT(Clock::now() - sent, 1s) << write.what;
+        if (board_reads) expect_closed(board, program, sent, "a listing that the GUI does not read");
+        EXPECT_EQ(program.wait_exit(1s), 0) << board_reads;
+        EXPECT_LT(Clock::now() - sent, 1s) << board_reads;
     }
 }
 

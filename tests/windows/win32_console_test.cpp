@@ -33,16 +33,14 @@ protected:
         handle = nullptr;
     }
 
-    // Standard input on a pipe of messages, as a GUI may make it: an empty write arrives as a read
-    // of zero bytes.
+    // Standard input on a pipe of messages, as a GUI may make it: an empty one reads 0 bytes.
     void use_message_pipe() {
-        close(input_read_);
-        close(input_write_);
         const std::string name = "\\\\.\\pipe\\osa-input-" + std::to_string(GetCurrentProcessId());
-        input_read_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
+        close(input_read_);
+        input_read_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_READMODE_MESSAGE | PIPE_TYPE_MESSAGE,
                                        1, 0, 1 << 16, 0, nullptr);
+        close(input_write_);
         input_write_ = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(input_write_, INVALID_HANDLE_VALUE);
         SetStdHandle(STD_INPUT_HANDLE, input_read_);
     }
 
@@ -97,22 +95,19 @@ TEST_F(Win32Console, CrLfAndLfBothEndALineAndTheLastNeedsNone) {
     }
 }
 
-// As the programs read standard input: by a thread of its own once control events are caught, so in
-// a process of its own, since the thread stays. A message of zero bytes, and one longer than a
-// read, are no end of input; the closed pipe is.
+// As the programs read it, by a thread of their own (so in a process of its own: the thread stays),
+// standard input ends with the closed pipe, not with an empty message nor one longer than a read.
 TEST_F(Win32Console, OnlyTheClosedPipeEndsTheInput) {
     use_message_pipe();
     for (const std::string& message : {std::string(), std::string(5000, 'x') + "\n", std::string("uci\n")}) send(message);
     close(input_write_);
-    EXPECT_EXIT(
-        {
-            catch_ending_signals();
-            ConsoleInput input;
-            const bool read_whole = input.read_line().text == std::string(5000, 'x') && input.read_line().text == "uci" &&
-                                    input.read_line().status == ReadStatus::end_of_input;
-            std::exit(read_whole ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const auto read_whole = [] {
+        catch_ending_signals();
+        ConsoleInput input;
+        return input.read_line().text == std::string(5000, 'x') && input.read_line().text == "uci" &&
+               input.read_line().status == ReadStatus::end_of_input;
+    };
+    EXPECT_EXIT(std::exit(read_whole() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Win32Console, AWriteToAClosedPipeIsDroppedAndNothingOfItIsHeldBack) {
