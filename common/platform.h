@@ -43,7 +43,14 @@ struct OpenResult {
 OpenResult open_port(const std::string& device, const SerialSettings& settings, PortHandle& port);
 void close_port(PortHandle port);
 
-// Hands all bytes to the port; drops the rest after a failed write.
+// After the program has been ended from outside, a write that waits for room waits this long at
+// most: the closing step's "CLOSE" goes out when the board's line can take it, and the program
+// ends whether or not it can.
+inline constexpr std::chrono::milliseconds ending_grace{250};
+
+// Hands all bytes to the port; drops the rest after a failed write. A write that the ending meets
+// while it waits for room, or that begins after the ending, is given ending_grace, then the rest
+// is dropped.
 void write_port(PortHandle port, std::string_view bytes);
 
 // What a read of the port gave: its bytes, or none and the reason why the port is lost.
@@ -80,14 +87,16 @@ enum class Woken { serial_bytes, console_bytes, deadline };
 // The one wait of the programs. It returns when the port (if not no_port) has bytes or has failed,
 // when standard input (if asked for) has bytes or has ended, or when the deadline (if given) has
 // passed; it throws EndRequested once the program has been ended from outside. A failure of a
-// source counts as its readiness, so that the read that follows reports it.
+// source counts as its readiness, so that the read that follows reports it. A wait that the
+// system refuses outright, which no retry mends (Windows: WAIT_FAILED), throws EndRequested too.
 Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_point> deadline);
 
 // Appends what one read of standard input gives; false at the end of input or on a read error.
 // Waits through wait_for, so an ending signal cuts the wait short.
 bool read_standard_input(std::string& into);
 
-// Hands all bytes to the operating system; drops the rest after a failed write.
+// Hands all bytes to the operating system; drops the rest after a failed write. A write that waits
+// for room (the GUI does not read) throws EndRequested once the program has been ended from outside.
 void write_standard_output(std::string_view bytes);
 
 // The folder that holds the running program, without a closing separator; empty when unknown.

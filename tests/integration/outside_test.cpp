@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace osatest {
@@ -92,6 +93,24 @@ TEST(EndedFromOutside, EachSignalAtIdleAndInEachWaitClosesTheBoardOnce) {
             kill(program.pid(), signal);
             expect_closed(board, program, sent, std::string(wait.what) + ", signal " + std::to_string(signal));
         }
+    }
+}
+
+// A write that waits for room, because the GUI does not read a listing or the board a setlevel
+// line, still ends: the board gets "CLOSE" once when its line can take it, and the program ends.
+TEST(EndedFromOutside, AWriteThatWaitsForRoomEnds) {
+    for (const bool board_reads : {true, false}) {
+        ScriptedBoard board;
+        WorkDir dir;
+        RunningProgram program = start_greeted("Dorvane", board, dir);
+        program.send_line(board_reads ? "board" : "setlevel " + std::string(1 << 20, 'x'));
+        if (board_reads) board.expect("POSITION", std::string(200 * 1024, 'x') + ack);
+        std::this_thread::sleep_for(500ms);
+        const auto sent = Clock::now();
+        kill(program.pid(), under_launcher() ? SIGINT : SIGTERM);
+        if (board_reads) expect_closed(board, program, sent, "a listing that the GUI does not read");
+        EXPECT_EQ(program.wait_exit(1s), 0) << board_reads;
+        EXPECT_LT(Clock::now() - sent, 1s) << board_reads;
     }
 }
 

@@ -1,9 +1,11 @@
 // The console channel on Windows, with standard input and output bound to anonymous pipes as a
 // GUI binds them: CR LF arrives as sent and every line leaves with exactly one CR LF.
 #include "console.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -29,6 +31,17 @@ protected:
     static void close(HANDLE& handle) {
         if (handle != nullptr) CloseHandle(handle);
         handle = nullptr;
+    }
+
+    // Standard input on a pipe of messages, as a GUI may make it: an empty one reads 0 bytes.
+    void use_message_pipe() {
+        const std::string name = "\\\\.\\pipe\\osa-input-" + std::to_string(GetCurrentProcessId());
+        close(input_read_);
+        input_read_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_READMODE_MESSAGE | PIPE_TYPE_MESSAGE,
+                                       1, 0, 1 << 16, 0, nullptr);
+        close(input_write_);
+        input_write_ = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetStdHandle(STD_INPUT_HANDLE, input_read_);
     }
 
     void send(const std::string& bytes) {
@@ -80,6 +93,21 @@ TEST_F(Win32Console, CrLfAndLfBothEndALineAndTheLastNeedsNone) {
         EXPECT_EQ(line.text, e.text);
         EXPECT_EQ(line.status, e.status) << e.text;
     }
+}
+
+// As the programs read it, by a thread of their own (so in a process of its own: the thread stays),
+// standard input ends with the closed pipe, not with an empty message nor one longer than a read.
+TEST_F(Win32Console, OnlyTheClosedPipeEndsTheInput) {
+    use_message_pipe();
+    for (const std::string& message : {std::string(), std::string(5000, 'x') + "\n", std::string("uci\n")}) send(message);
+    close(input_write_);
+    const auto read_whole = [] {
+        catch_ending_signals();
+        ConsoleInput input;
+        return input.read_line().text == std::string(5000, 'x') && input.read_line().text == "uci" &&
+               input.read_line().status == ReadStatus::end_of_input;
+    };
+    EXPECT_EXIT(std::exit(read_whole() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Win32Console, AWriteToAClosedPipeIsDroppedAndNothingOfItIsHeldBack) {

@@ -1,5 +1,7 @@
 // The serial line on Windows: the statuses of a failed open, where no board is needed; the waits
 // and reads as the programs use them, on a port whose board sends back every byte it gets.
+#include "end_requested.h"
+#include "internal.h"
 #include "platform.h"
 #include "serial_line.h"
 
@@ -124,6 +126,57 @@ TEST_F(Win32EchoBoard, ASilentBoardLetsTheDeadlinePassAsleep) {
     EXPECT_FALSE(line_.await_bytes(start + 500ms));
     EXPECT_GE(WaitClock::now() - start, 500ms);
     EXPECT_LT(cpu_time() - cpu_before, 100ms);
+}
+
+DWORD WINAPI wait_on_port(void* port) {
+    try {
+        (void)wait_for(*static_cast<PortHandle*>(port), false, WaitClock::now() + 300ms);
+    } catch (const EndRequested&) {
+        return 1;
+    }
+    return 0;
+}
+
+// A wait that Windows refuses (here the probe's event is closed under it) would fail again at once:
+// it ends the program through its closing step instead of being tried again at full speed.
+TEST_F(Win32EchoBoard, AWaitThatWindowsRefusesEndsTheProgram) {
+    line_.close();
+    const auto settings = parse_serial_open_string(open_string_);
+    PortHandle port = no_port;
+    ASSERT_TRUE(open_port(device_for_port(settings->port), *settings, port).ok());
+    win32::PortRequests& requests = *win32::requests_of(win32::handle_of(port));
+    ASSERT_FALSE(win32::has_news(win32::handle_of(port), requests)) << "the probe is outstanding";
+    // No handle is made between the close and the wait, so none can take the closed one's value.
+    HANDLE kept = nullptr;
+    DuplicateHandle(GetCurrentProcess(), requests.probe.hEvent, GetCurrentProcess(), &kept, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    const HANDLE waiting = CreateThread(nullptr, 0, wait_on_port, &port, CREATE_SUSPENDED, nullptr);
+    CloseHandle(requests.probe.hEvent);
+    ResumeThread(waiting);
+    DWORD outcome = 0;
+    if (WaitForSingleObject(waiting, 2000) == WAIT_TIMEOUT) TerminateThread(waiting, 2);
+    GetExitCodeThread(waiting, &outcome);
+    requests.probe.hEvent = kept;
+    close_port(port);
+    EXPECT_EQ(outcome, 1U) << "1: EndRequested, 0: the deadline, 2: the wait went on";
+}
+
+// Read time-outs that another program left on the port: Wine forgets them when a port is closed, so
+// they are set here on the device before the open prepares it. The wait still sleeps to its deadline.
+TEST_F(Win32EchoBoard, ReadTimeOutsLeftOnThePortLetTheDeadlinePassAsleep) {
+    line_.close();
+    const auto settings = parse_serial_open_string(open_string_);
+    for (COMMTIMEOUTS left : {COMMTIMEOUTS{0, 0, 1, 0, 0}, COMMTIMEOUTS{0, 1, 0, 0, 0}, COMMTIMEOUTS{MAXDWORD, 0, 0, 0, 0}}) {
+        const HANDLE device = CreateFileA(device_for_port(settings->port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_TRUE(SetCommTimeouts(device, &left));
+        ASSERT_TRUE(win32::prepare_port(device, *settings).ok());
+        const auto start = WaitClock::now();
+        const auto cpu_before = cpu_time();
+        EXPECT_EQ(wait_for(reinterpret_cast<PortHandle>(device), false, start + 300ms), Woken::deadline)
+            << left.ReadTotalTimeoutConstant << " " << left.ReadTotalTimeoutMultiplier;
+        EXPECT_LT(cpu_time() - cpu_before, 100ms) << left.ReadTotalTimeoutConstant;
+        close_port(reinterpret_cast<PortHandle>(device));
+    }
 }
 
 // Whether the read is the wait or a wait with a deadline came first, a board that goes away ends

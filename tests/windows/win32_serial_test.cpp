@@ -41,26 +41,23 @@ bool same(const COMMTIMEOUTS& a, const COMMTIMEOUTS& b) {
            a.WriteTotalTimeoutConstant == b.WriteTotalTimeoutConstant;
 }
 
-TEST(Win32Timeouts, APortKeepsItsOwnUnlessItsReadsReturnAtOnce) {
+TEST(Win32Timeouts, APortKeepsItsWriteTimeOutsAndItsReadsNeverTimeOut) {
     const struct {
         COMMTIMEOUTS port;
         COMMTIMEOUTS line;
-        bool can_time_out;
     } cases[] = {
-        {timeouts(0, 0, 0), timeouts(0, 0, 0), false},                    // blocking, as Windows opens most ports
-        {timeouts(50, 0, 0), timeouts(50, 0, 0), false},                  // an interval timer starts after a byte
-        {timeouts(0, 0, 500), timeouts(0, 0, 500), true},                 // waits 500 ms, then reads again
-        {timeouts(0, 10, 0), timeouts(0, 10, 0), true},                   // waits 10 ms a byte
-        {timeouts(MAXDWORD, MAXDWORD, 100), timeouts(MAXDWORD, MAXDWORD, 100), true},  // waits for a first byte
-        {timeouts(MAXDWORD, 0, 0), timeouts(0, 0, 0), false},             // would spin: blocking read instead
-        {timeouts(MAXDWORD, 0, 0, 0, 0), timeouts(0, 0, 0, 0, 0), false}, // write time-outs kept as they were
+        {timeouts(0, 0, 0), timeouts(0, 0, 0)},                    // blocking, as Windows opens most ports
+        {timeouts(50, 0, 0), timeouts(0, 0, 0)},                   // an interval timer
+        {timeouts(0, 0, 500), timeouts(0, 0, 0)},                  // reads would end empty after 500 ms
+        {timeouts(0, 10, 0), timeouts(0, 0, 0)},                   // after 10 ms a byte
+        {timeouts(MAXDWORD, MAXDWORD, 100), timeouts(0, 0, 0)},    // after 100 ms without a first byte
+        {timeouts(MAXDWORD, 0, 0), timeouts(0, 0, 0)},             // at once
+        {timeouts(MAXDWORD, 0, 0, 0, 0), timeouts(0, 0, 0, 0, 0)}, // write time-outs kept as they were
     };
     for (const auto& c : cases) {
-        const COMMTIMEOUTS line = timeouts_for_line(c.port);
-        EXPECT_TRUE(same(line, c.line)) << c.port.ReadIntervalTimeout << " " << c.port.ReadTotalTimeoutMultiplier << " "
-                                        << c.port.ReadTotalTimeoutConstant;
-        EXPECT_EQ(reads_can_time_out(line), c.can_time_out) << line.ReadTotalTimeoutConstant;
-        EXPECT_FALSE(reads_return_at_once(line));
+        EXPECT_TRUE(same(timeouts_for_line(c.port), c.line))
+            << c.port.ReadIntervalTimeout << " " << c.port.ReadTotalTimeoutMultiplier << " "
+            << c.port.ReadTotalTimeoutConstant;
     }
 }
 
@@ -151,24 +148,20 @@ TEST(Win32LineState, FramingAndRtsFollowTheOpenString) {
     }
 }
 
-TEST(Win32ReadOutcome, OnlyAFailedReadOrAnImpossibleEmptyOneLosesTheLine) {
+TEST(Win32ReadOutcome, AFailedReadOrAnEmptyOneLosesTheLine) {
     const struct {
         bool succeeded;
         DWORD bytes_read;
-        bool can_time_out;
         ReadOutcome expected;
     } cases[] = {
-        {true, 1, false, ReadOutcome::bytes},
-        {true, 5, true, ReadOutcome::bytes},
-        {true, 0, true, ReadOutcome::nothing_yet},   // the port's own time-out expired
-        {true, 0, false, ReadOutcome::line_lost},    // a blocking read that ends empty: the device is gone
-        {false, 0, true, ReadOutcome::line_lost},    // a USB adapter pulled out
-        {false, 0, false, ReadOutcome::line_lost},
-        {false, 3, false, ReadOutcome::line_lost},
+        {true, 1, ReadOutcome::bytes},
+        {true, 5, ReadOutcome::bytes},
+        {true, 0, ReadOutcome::line_lost},   // a read that cannot time out ends empty: the device is gone
+        {false, 0, ReadOutcome::line_lost},  // a USB adapter pulled out
+        {false, 3, ReadOutcome::line_lost},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(read_outcome(c.succeeded, c.bytes_read, c.can_time_out), c.expected)
-            << c.succeeded << " " << c.bytes_read << " " << c.can_time_out;
+        EXPECT_EQ(read_outcome(c.succeeded, c.bytes_read), c.expected) << c.succeeded << " " << c.bytes_read;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ bool read_standard_input(std::string& into) {
     }
 }
 
-void write_standard_output(std::string_view bytes) { posix::write_all(STDOUT_FILENO, bytes); }
+void write_standard_output(std::string_view bytes) {
+    posix::write_all(STDOUT_FILENO, bytes, posix::WhenEnded::stop);
+}
 
 }  // namespace osa

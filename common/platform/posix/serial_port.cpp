@@ -59,7 +59,10 @@ OpenResult open_port(const std::string& device, const SerialSettings& settings, 
 
 void close_port(PortHandle port) { ::close(static_cast<int>(port)); }
 
-void write_port(PortHandle port, std::string_view bytes) { posix::write_all(static_cast<int>(port), bytes); }
+// The closing step writes after the ending: its "CLOSE" gets the grace (platform.h).
+void write_port(PortHandle port, std::string_view bytes) {
+    posix::write_all(static_cast<int>(port), bytes, posix::WhenEnded::go_on_briefly);
+}
 
 // No port (-1) fails its read at once (EBADF) and so ends like a lost one.
 PortRead read_port(PortHandle port, std::size_t count, const std::function<void()>& await_bytes) {

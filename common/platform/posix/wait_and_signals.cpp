@@ -41,6 +41,21 @@ bool ready(const pollfd& watched) { return watched.fd >= 0 && watched.revents !=
 
 }  // namespace
 
+// Room wins over the ending, so that a GUI that reads still gets what the program writes. Without
+// the self-pipe, a signal still cuts the poll short (EINTR) and shows in the flag. No port (-1),
+// which poll would pass over, hands over at once to the write, which fails (EBADF).
+posix::Room posix::wait_for_room(int fd, std::optional<WaitClock::time_point> deadline) {
+    if (fd < 0) return Room::ready;
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {deadline ? -1 : signal_pipe[0], POLLIN, 0}};
+    for (;;) {
+        const int count = ::poll(watched, 2, poll_timeout(deadline));
+        // A poll that cannot be made hands over to the write, which reports the failure.
+        if ((count < 0 && errno != EINTR) || ready(watched[0])) return Room::ready;
+        if (!deadline && (ready(watched[1]) || ended_from_outside)) return Room::ended;
+        if (count == 0 && deadline) return Room::deadline;
+    }
+}
+
 void posix::throw_if_ended() {
     if (ended_from_outside) throw EndRequested("ended from outside");
 }

@@ -1,29 +1,32 @@
 // The one write loop of the POSIX platform, for standard output and the serial port alike.
+//
+// A blocking write to a full pipe would sit in the kernel, and an ending signal that came just
+// before it would be lost. So every write first waits for room in a poll that the ending also
+// wakes, and then hands over at most PIPE_BUF bytes, which a pipe that has room takes whole
+// without blocking.
+#include "end_requested.h"
 #include "internal.h"
 
-#include <poll.h>
+#include <algorithm>
+#include <climits>
+
 #include <unistd.h>
 
 namespace osa::posix {
-namespace {
 
-// A full output queue drains at the line's speed; the wait for room is short and needs no deadline.
-void await_room(int fd) {
-    pollfd watched{fd, POLLOUT, 0};
-    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
-
-void write_all(int fd, std::string_view bytes) {
+void write_all(int fd, std::string_view bytes, WhenEnded when_ended) {
+    std::optional<WaitClock::time_point> grace_end;
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0 && would_block(errno)) {
-            await_room(fd);
+        switch (wait_for_room(fd, grace_end)) {
+        case Room::ready: break;
+        case Room::ended:
+            if (when_ended == WhenEnded::stop) throw EndRequested("ended from outside");
+            grace_end = WaitClock::now() + ending_grace;
             continue;
+        case Room::deadline: return;
         }
+        const ssize_t put = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        if (put < 0 && (errno == EINTR || would_block(errno))) continue;
         if (put <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }

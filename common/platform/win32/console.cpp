@@ -4,11 +4,14 @@
 // text-mode stream, so CR LF arrives as the GUI sent it and every line leaves with exactly one
 // CR LF. A write to a closed pipe fails harmlessly (Windows sends no signal); the failure is
 // ignored. Once the program catches console control events, standard input is read by a thread of
-// its own, so that waiting for the GUI is waiting on an event.
+// its own, so that waiting for the GUI is waiting on an event, and standard output is written by
+// another, so that a write to a GUI that does not read can end at the ending.
+#include "end_requested.h"
 #include "internal.h"
 #include "run_trace.h"
 
 #include <string>
+#include <utility>
 
 namespace osa {
 
@@ -16,14 +19,18 @@ using namespace win32;
 
 namespace {
 
-// Standard input as one read gives it: the bytes and whether the input has ended.
+// Standard input as one read gives it: the bytes, and false once the input has ended. A closed
+// pipe fails the read (ERROR_BROKEN_PIPE) and the end of a file reads 0 bytes; but a pipe that is
+// still open, as PeekNamedPipe tells, reads 0 bytes for an empty message of the GUI's, and a
+// message longer than the buffer comes in pieces (ERROR_MORE_DATA). Under Wine a Linux pipe reads
+// 0 bytes at its end, and cannot be peeked into.
 bool read_once(std::string& into) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char buffer[4096];
     DWORD got = 0;
-    // A closed pipe fails (ERROR_BROKEN_PIPE); the end of a file reads 0 bytes: both end the input.
-    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+    if (!ReadFile(input, buffer, sizeof buffer, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) return false;
     into.append(buffer, got);
-    return true;
+    return got > 0 || PeekNamedPipe(input, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 // Once a wait has to watch standard input beside the board, a deadline or the ending event, a
@@ -60,12 +67,51 @@ bool take_from_reader(std::string& into) {
     const bool had = !input_reader.bytes.empty();
     into += input_reader.bytes;
     input_reader.bytes.clear();
-    if (!input_reader.ended) ResetEvent(input_reader.ready);
+    const bool ended = input_reader.ended;
+    if (!ended) ResetEvent(input_reader.ready);
     ReleaseSRWLockExclusive(&input_reader.lock);
-    return had;
+    return had || !ended;
+}
+
+// A synchronous write to a pipe that the GUI does not read cannot be cut short (CancelSynchronousIo
+// does not reach it under Wine), so the main thread hands each write to this thread and waits for
+// it beside the ending event; a write that the ending meets is left to the thread.
+struct OutputWriter {
+    std::string bytes;         // the write handed over
+    HANDLE handed = nullptr;   // auto-reset: bytes wait to be written; none without a thread
+    HANDLE written = nullptr;  // auto-reset: they have been
+    bool left = false;         // a write was left to the thread: the program is ending
+};
+// Never destroyed, as the reader's state: a write left to the thread may outlive main.
+auto& output_writer = *new OutputWriter;
+
+DWORD WINAPI write_output_for_ever(void*) {
+    while (WaitForSingleObject(output_writer.handed, INFINITE) == WAIT_OBJECT_0) {
+        write_all(GetStdHandle(STD_OUTPUT_HANDLE), output_writer.bytes);
+        SetEvent(output_writer.written);
+    }
+    return 0;
 }
 
 }  // namespace
+
+// A writer that cannot be made leaves standard output to blocking writes, as before the ending was
+// caught.
+void win32::start_output_writer() {
+    if (output_writer.handed != nullptr) return;
+    output_writer.handed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    output_writer.written = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    const bool events = output_writer.handed != nullptr && output_writer.written != nullptr;
+    const HANDLE thread = events ? CreateThread(nullptr, 0, write_output_for_ever, nullptr, 0, nullptr) : nullptr;
+    if (thread != nullptr) {
+        CloseHandle(thread);
+        return;
+    }
+    trace_bytes(TraceTag::serial_line, "no writer thread for standard output (Windows error " +
+                                           std::to_string(GetLastError()) + "): a GUI that does not read holds it up");
+    for (HANDLE* event : {&output_writer.handed, &output_writer.written})
+        if (*event != nullptr) CloseHandle(std::exchange(*event, nullptr));
+}
 
 // Without a thread standard input is read by blocking reads, and a wait that the board or a
 // deadline also ends leaves it alone: the GUI is then served between the board's replies.
@@ -96,6 +142,18 @@ bool read_standard_input(std::string& into) {
     return read_once(into);
 }
 
-void write_standard_output(std::string_view bytes) { write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
+// Anything but the write's end (the ending, or a wait that cannot be made) leaves the write to the
+// thread and ends the program through its closing step.
+void write_standard_output(std::string_view bytes) {
+    if (output_writer.handed == nullptr) return write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+    if (!output_writer.left) {
+        output_writer.bytes.assign(bytes);
+        SetEvent(output_writer.handed);
+        const HANDLE events[] = {output_writer.written, ending_event()};
+        output_writer.left = WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0;
+        if (!output_writer.left) return;
+    }
+    throw EndRequested("ended from outside");
+}
 
 }  // namespace osa

@@ -20,13 +20,18 @@ HANDLE ending_event();
 void throw_if_ended();
 
 // Hands all bytes to a handle; drops the rest after a failed write. With a request the handle is
-// one of overlapped I/O, and each write is waited for to its end (write_all.cpp).
+// one of overlapped I/O, and each write is waited for to its end, within ending_grace once the
+// ending has come (write_all.cpp).
 void write_all(HANDLE handle, std::string_view bytes, OVERLAPPED* request = nullptr);
 
 // The thread that reads standard input once a wait has to watch it beside something else
 // (console.cpp), and its event: set while it holds bytes or the end of input; none without a thread.
 void start_input_reader();
 HANDLE input_reader_event();
+
+// The thread that writes standard output once the ending is caught, so that a write that waits for
+// room can end at the ending (console.cpp).
+void start_output_writer();
 
 // What one read or write of the port gave.
 struct Transfer {
@@ -47,6 +52,10 @@ struct PortRequests {
     OVERLAPPED transfer{};  // the port's own reads and writes, each waited for to its end
 };
 
+// What open_port does with the device that it has opened: the port's requests, its queues,
+// time-outs and line state, and DTR raised (serial_port.cpp).
+OpenResult prepare_port(HANDLE port, const SerialSettings& settings);
+
 // The open ports' requests, by handle from open to close (port_requests.cpp). Nothing for a handle
 // that no open port holds; a port whose requests cannot be made gives false, and what was made is
 // released by forget_port.
@@ -61,7 +70,7 @@ Transfer cancel(HANDLE port, OVERLAPPED& request);
 Transfer await_end(HANDLE port, OVERLAPPED& request);
 
 // What a read of the port that ended means (win32_serial.h).
-ReadOutcome outcome_of(HANDLE port, const Transfer& read);
+inline ReadOutcome outcome_of(const Transfer& read) { return read_outcome(read.succeeded, read.count); }
 
 // The probe. A port with news has something for the next read at once (bytes, or a loss);
 // otherwise its probe is outstanding from then on, and its event wakes the wait. Once that event is

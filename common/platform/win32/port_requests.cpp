@@ -18,11 +18,6 @@ namespace {
 SRWLOCK ports_lock = SRWLOCK_INIT;
 auto& open_ports = *new std::map<HANDLE, PortRequests>;
 
-bool port_reads_can_time_out(HANDLE port) {
-    COMMTIMEOUTS timeouts{};
-    return GetCommTimeouts(port, &timeouts) && reads_can_time_out(timeouts);
-}
-
 bool holds_something(const PortRequests& requests) { return !requests.received.empty() || requests.loss; }
 
 // Issues the probe unless it is outstanding; false when it failed at once (the loss waits for the
@@ -35,14 +30,12 @@ bool keep_probe_outstanding(HANDLE port, PortRequests& requests) {
     return requests.probe_outstanding;
 }
 
-// A probe that was cancelled, or that a time-out of the port ended empty, is dropped; the next
-// wait issues another.
-void note_probe_result(HANDLE port, PortRequests& requests, const Transfer& end) {
+// A probe that was cancelled is dropped; the next wait issues another.
+void note_probe_result(PortRequests& requests, const Transfer& end) {
     requests.probe_outstanding = false;
     if (!end.succeeded && end.error == ERROR_OPERATION_ABORTED) return;
-    switch (outcome_of(port, end)) {
+    switch (outcome_of(end)) {
     case ReadOutcome::bytes: requests.received.push_back(requests.probe_byte); break;
-    case ReadOutcome::nothing_yet: break;
     case ReadOutcome::line_lost: requests.loss = end; break;
     }
 }
@@ -100,23 +93,18 @@ Transfer await_end(HANDLE port, OVERLAPPED& request) {
     return end_of(port, request);
 }
 
-ReadOutcome outcome_of(HANDLE port, const Transfer& read) {
-    const bool may_time_out = read.succeeded && read.count == 0 && port_reads_can_time_out(port);
-    return read_outcome(read.succeeded, read.count, may_time_out);
-}
-
 bool has_news(HANDLE port, PortRequests& requests) {
     return holds_something(requests) || !keep_probe_outstanding(port, requests);
 }
 
 void note_probe_end(HANDLE port, PortRequests& requests) {
-    note_probe_result(port, requests, end_of(port, requests.probe));
+    note_probe_result(requests, end_of(port, requests.probe));
 }
 
 // The port keeps the board's bytes while nobody waits for them, as a port without a wait does: the
 // probe comes back with the byte it may have got.
 void end_probe(HANDLE port, PortRequests& requests) {
-    if (requests.probe_outstanding) note_probe_result(port, requests, cancel(port, requests.probe));
+    if (requests.probe_outstanding) note_probe_result(requests, cancel(port, requests.probe));
 }
 
 }  // namespace osa::win32

@@ -3,12 +3,10 @@
 // A COM port is opened for exclusive access (share mode 0), as Windows requires of a
 // communications resource; a port that another program holds fails to open like a missing one
 // (status 2), and the result carries GetLastError() and the system's message for it. The port
-// keeps its time-outs unless its reads would return at once without data; those get a blocking
-// read (see win32_serial.h), so a silent board leaves the program waiting for its read instead of
-// spinning. A read that ends empty because a time-out of the port expired is read again; a failed
-// read, or an empty one on a port whose reads cannot time out, means the device has gone away and
-// the port is lost (under Wine a pending read fails with ERROR_BROKEN_PIPE once the
-// pseudo-terminal's other end has closed). EscapeCommFunction fails on ports without modem lines
+// keeps its write time-outs, but its reads never time out (see win32_serial.h), so a silent board
+// leaves the program asleep in its wait, whatever time-outs another program left on the port. A
+// failed read, or an empty one, means the device has gone away and the port is lost (under Wine
+// a pending read fails with ERROR_BROKEN_PIPE once the pseudo-terminal's other end has closed). EscapeCommFunction fails on ports without modem lines
 // (error 50 under Wine on a pseudo-terminal); raising DTR is then skipped. No modem line is ever
 // waited for, so GetCommModemStatus is not used.
 #include "internal.h"
@@ -61,16 +59,6 @@ OpenResult set_line_state(HANDLE port, const SerialSettings& settings) {
     return SetCommState(port, &line) ? OpenResult{} : refused(open_bad_settings);
 }
 
-// The port's requests first: a port that cannot be waited on counts as one that could not be opened.
-OpenResult prepare_port(HANDLE port, const SerialSettings& settings) {
-    if (!add_port(port)) return refused(open_no_device);
-    if (OpenResult result = set_queue_sizes(port); !result.ok()) return result;
-    if (OpenResult result = set_timeouts(port); !result.ok()) return result;
-    if (OpenResult result = set_line_state(port, settings); !result.ok()) return result;
-    (void)EscapeCommFunction(port, SETDTR);
-    return {};
-}
-
 PortRead lost(const Transfer& read) {
     if (read.succeeded) return {{}, "the serial line to the board has closed"};
     return {{}, "the serial line to the board failed (Windows error " + std::to_string(read.error) + ")"};
@@ -121,6 +109,16 @@ std::string hand_out(std::deque<char>& received, std::size_t count) {
 
 }  // namespace
 
+// The port's requests first: a port that cannot be waited on counts as one that could not be opened.
+OpenResult win32::prepare_port(HANDLE port, const SerialSettings& settings) {
+    if (!add_port(port)) return refused(open_no_device);
+    if (OpenResult result = set_queue_sizes(port); !result.ok()) return result;
+    if (OpenResult result = set_timeouts(port); !result.ok()) return result;
+    if (OpenResult result = set_line_state(port, settings); !result.ok()) return result;
+    (void)EscapeCommFunction(port, SETDTR);
+    return {};
+}
+
 std::string device_for_port(unsigned long port) { return device_name_for_port(port); }
 
 OpenResult open_port(const std::string& device, const SerialSettings& settings, PortHandle& port) {
@@ -138,27 +136,22 @@ void close_port(PortHandle port) {
     CloseHandle(handle_of(port));
 }
 
-// The closing step writes after the ending, so a write is never cut short; the port's write
-// time-outs bound it.
+// The closing step writes after the ending: its "CLOSE" gets the grace (platform.h), as does a
+// write that the ending meets; the port's write time-outs bound every other.
 void write_port(PortHandle port, std::string_view bytes) {
     if (PortRequests* requests = requests_of(handle_of(port))) write_all(handle_of(port), bytes, &requests->transfer);
 }
 
-// The wait comes first: a read of the port that finds nothing waits for the board, and only the
-// wait serves the GUI meanwhile.
+// The wait comes first, and only the wait serves the GUI meanwhile. The read after it waits for the
+// board if it must, since reads never time out: it gives bytes or the loss.
 PortRead read_port(PortHandle handle, std::size_t count, const std::function<void()>& await_bytes) {
     const HANDLE port = handle_of(handle);
-    for (;;) {
-        await_bytes();
-        PortRequests* requests = requests_of(port);
-        const Transfer got =
-            requests != nullptr ? receive(port, *requests, count) : Transfer{false, 0, ERROR_INVALID_HANDLE};
-        switch (outcome_of(port, got)) {
-        case ReadOutcome::bytes: return {hand_out(requests->received, count), {}};
-        case ReadOutcome::nothing_yet: continue;
-        case ReadOutcome::line_lost: return lost(got);
-        }
-    }
+    await_bytes();
+    PortRequests* requests = requests_of(port);
+    const Transfer got =
+        requests != nullptr ? receive(port, *requests, count) : Transfer{false, 0, ERROR_INVALID_HANDLE};
+    if (outcome_of(got) == ReadOutcome::line_lost) return lost(got);
+    return {hand_out(requests->received, count), {}};
 }
 
 // The bytes already read from the port count as waiting, a probe's byte among them.

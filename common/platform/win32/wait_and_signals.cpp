@@ -7,9 +7,11 @@
 // reads standard input (console.cpp).
 #include "end_requested.h"
 #include "internal.h"
+#include "run_trace.h"
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 namespace osa {
 
@@ -30,6 +32,14 @@ BOOL WINAPI on_console_control(DWORD type) {
     return TRUE;
 }
 
+// A wait that Windows refuses (WAIT_FAILED: a handle that is no longer valid) would fail again at
+// once, at full speed: the program ends through its closing step instead, and the run trace says why.
+[[noreturn]] void end_after_failed_wait() {
+    const std::string reason = "a wait failed (Windows error " + std::to_string(GetLastError()) + ")";
+    trace_bytes(TraceTag::serial_line, reason + ": the program ends");
+    throw EndRequested(reason);
+}
+
 DWORD milliseconds_until(WaitClock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - WaitClock::now()).count();
     return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
@@ -46,6 +56,7 @@ std::optional<Woken> sleep_on_sources(HANDLE port, PortRequests* requests, bool 
     if (reader) events[count++] = input_reader_event();
     const DWORD sleep = deadline ? milliseconds_until(*deadline) : INFINITE;
     const DWORD woke = WaitForMultipleObjects(count, events, FALSE, sleep);
+    if (woke == WAIT_FAILED) end_after_failed_wait();
     if (woke == WAIT_TIMEOUT) return Woken::deadline;
     if (requests != nullptr && woke == WAIT_OBJECT_0 + 1) note_probe_end(port, *requests);
     else if (reader && woke == WAIT_OBJECT_0 + count - 1) return Woken::console_bytes;
@@ -63,6 +74,7 @@ void win32::throw_if_ended() {
 void catch_ending_signals() {
     SetConsoleCtrlHandler(on_console_control, TRUE);
     catching_control_events = true;
+    start_output_writer();
 }
 
 Woken wait_for(PortHandle handle, bool console, std::optional<WaitClock::time_point> deadline) {

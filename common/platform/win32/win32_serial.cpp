@@ -67,24 +67,12 @@ DWORD queue_size(DWORD current, DWORD maximum) {
     return default_queue_size;
 }
 
-bool reads_return_at_once(const COMMTIMEOUTS& timeouts) {
-    return timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == 0 &&
-           timeouts.ReadTotalTimeoutConstant == 0;
-}
-
-// An interval time-out alone starts only after the first byte, so it cannot end a read empty.
-bool reads_can_time_out(const COMMTIMEOUTS& timeouts) {
-    return timeouts.ReadIntervalTimeout == MAXDWORD || timeouts.ReadTotalTimeoutMultiplier != 0 ||
-           timeouts.ReadTotalTimeoutConstant != 0;
-}
-
 COMMTIMEOUTS timeouts_for_line(const COMMTIMEOUTS& port_timeouts) {
-    if (!reads_return_at_once(port_timeouts)) return port_timeouts;
-    COMMTIMEOUTS blocking = port_timeouts;
-    blocking.ReadIntervalTimeout = 0;
-    blocking.ReadTotalTimeoutMultiplier = 0;
-    blocking.ReadTotalTimeoutConstant = 0;
-    return blocking;
+    COMMTIMEOUTS line = port_timeouts;
+    line.ReadIntervalTimeout = 0;
+    line.ReadTotalTimeoutMultiplier = 0;
+    line.ReadTotalTimeoutConstant = 0;
+    return line;
 }
 
 DCB line_state_for(const DCB& port_state, const SerialSettings& settings) {
@@ -97,10 +85,8 @@ DCB line_state_for(const DCB& port_state, const SerialSettings& settings) {
     return line;
 }
 
-ReadOutcome read_outcome(bool succeeded, DWORD bytes_read, bool reads_can_time_out) {
-    if (!succeeded) return ReadOutcome::line_lost;
-    if (bytes_read > 0) return ReadOutcome::bytes;
-    return reads_can_time_out ? ReadOutcome::nothing_yet : ReadOutcome::line_lost;
+ReadOutcome read_outcome(bool succeeded, DWORD bytes_read) {
+    return succeeded && bytes_read > 0 ? ReadOutcome::bytes : ReadOutcome::line_lost;
 }
 
 }  // namespace osa::win32

@@ -2,9 +2,10 @@
 // they can be tested without a port: which device name a port number opens, the queue sizes, the
 // time-outs, the line state (DCB) and what the result of one read means.
 //
-// Time-outs: a port keeps the time-outs it had, except one whose reads return at once without data
-// (ReadIntervalTimeout MAXDWORD with both read totals 0). Every wait for the board would spin on
-// such a port, so it gets a blocking read instead: all read time-outs 0, the write time-outs kept.
+// Time-outs: a port keeps the write time-outs it had, but its reads never time out. The programs'
+// waits have deadlines of their own, and a read time-out that another program left on the port
+// would end the one-byte read that a wait keeps outstanding over and over: the wait would poll
+// the port on that timer (or spin, with reads that return at once).
 // Compiled only for Windows, for this folder's serial_port.cpp and port_requests.cpp.
 #pragma once
 
@@ -23,13 +24,8 @@ std::string device_name_for_port(unsigned long port);
 // The driver's current queue size, else its maximum, else 16,384 bytes.
 DWORD queue_size(DWORD current, DWORD maximum);
 
-// Reads that return at once, with whatever has arrived or nothing: waiting on them spins.
-bool reads_return_at_once(const COMMTIMEOUTS& timeouts);
-
-// Reads that may end without data because a time-out expired; with none set a read waits for a byte.
-bool reads_can_time_out(const COMMTIMEOUTS& timeouts);
-
-// The time-outs to write back: the port's own unless its reads would return at once.
+// The time-outs to write back: the port's own write time-outs, and none for reads, so that a read
+// waits for its bytes.
 COMMTIMEOUTS timeouts_for_line(const COMMTIMEOUTS& port_timeouts);
 
 // The port's line state with the board's settings applied: speed, binary mode, framing, no flow
@@ -38,11 +34,10 @@ COMMTIMEOUTS timeouts_for_line(const COMMTIMEOUTS& port_timeouts);
 // replacement) stays as the port had it.
 DCB line_state_for(const DCB& port_state, const SerialSettings& settings);
 
-enum class ReadOutcome { bytes, nothing_yet, line_lost };
+enum class ReadOutcome { bytes, line_lost };
 
-// A read that delivered bytes; one that ended empty because a time-out expired ("nothing yet",
-// read again); or a lost line: the read failed, or it ended empty although no time-out could
-// expire, which only a device that has gone away does.
-ReadOutcome read_outcome(bool succeeded, DWORD bytes_read, bool reads_can_time_out);
+// A read that delivered bytes, or a lost line: the read failed, or it ended empty, which a read
+// that cannot time out does only on a device that has gone away.
+ReadOutcome read_outcome(bool succeeded, DWORD bytes_read);
 
 }  // namespace osa::win32
