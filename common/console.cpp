@@ -66,12 +66,19 @@ std::vector<ConsoleLine> ConsoleInput::lines_held() {
     return lines;
 }
 
-bool ConsoleInput::take_kept(std::string_view command) {
-    const auto found = std::find_if(kept_.begin(), kept_.end(),
-                                    [&](const ConsoleLine& line) { return trim_spaces(line.text) == command; });
-    if (found == kept_.end()) return false;
+bool ConsoleInput::take_kept(std::string_view command, std::string_view before) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const ConsoleLine& line) {
+        const std::string text = trim_spaces(line.text);
+        return text == command || starts_with(text, before);
+    });
+    if (found == kept_.end() || trim_spaces(found->text) != command) return false;
     kept_.erase(found);
     return true;
+}
+
+bool ConsoleInput::keeps(std::string_view word) const {
+    return std::any_of(kept_.begin(), kept_.end(),
+                       [&](const ConsoleLine& line) { return starts_with(trim_spaces(line.text), word); });
 }
 
 bool asks_to_quit(const ConsoleLine& input, std::string_view command) {

@@ -43,8 +43,11 @@ public:
 
     // A line read ahead, handed out by read_line before any line read after it.
     void keep(ConsoleLine line) { kept_.push_back(std::move(line)); }
-    // Takes the first kept line that is the command (its spaces trimmed) out; false when none is.
-    bool take_kept(std::string_view command);
+    // Takes the first kept line that is the command (its spaces trimmed) out, when it comes before
+    // any kept line that begins with the word `before`; false when there is none.
+    bool take_kept(std::string_view command, std::string_view before);
+    // Whether a kept line begins with the word (its spaces trimmed).
+    bool keeps(std::string_view word) const;
 
 private:
     // A complete line from the bytes read, recorded in the run trace; nothing without a line end.

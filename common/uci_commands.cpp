@@ -17,12 +17,13 @@ namespace {
 enum class WhileBusy { answer_ready, end_now, stop, keep };
 
 // An unfinished last line is no command yet: the end of input that cut it off ends the wait. A
-// "stop" goes to the go under way when one listens, and is kept like any other line otherwise.
-WhileBusy while_busy(const ConsoleLine& input, const CommandUnderWay& under_way) {
+// "stop" goes to the go under way when one listens, and is kept like any other line otherwise; one
+// that comes after the GUI's next "go" belongs to that one.
+WhileBusy while_busy(const ConsoleLine& input, const ConsoleInput& console, const CommandUnderWay& under_way) {
     if (input.status == ReadStatus::end_of_input) return WhileBusy::end_now;
     const std::string command = trim_spaces(input.text);
     if (command == "isready") return WhileBusy::answer_ready;
-    if (command == "stop" && under_way.listening()) return WhileBusy::stop;
+    if (command == "stop" && under_way.listening() && !console.keeps("go")) return WhileBusy::stop;
     return command == "quit" ? WhileBusy::end_now : WhileBusy::keep;
 }
 
@@ -30,11 +31,11 @@ WhileBusy while_busy(const ConsoleLine& input, const CommandUnderWay& under_way)
 // A "stop" kept while an earlier command worked belongs to the go that has started since.
 void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes, CommandUnderWay& under_way) {
     bool give_up = false;
-    if (bytes == SerialLine::ConsoleBytes::held && under_way.listening() && console.take_kept("stop"))
+    if (bytes == SerialLine::ConsoleBytes::held && under_way.listening() && console.take_kept("stop", "go"))
         give_up = under_way.stop();
     auto lines = bytes == SerialLine::ConsoleBytes::held ? console.lines_held() : console.lines_now();
     for (ConsoleLine& input : lines) {
-        switch (while_busy(input, under_way)) {
+        switch (while_busy(input, console, under_way)) {
         case WhileBusy::answer_ready: handle_isready(); break;
         case WhileBusy::end_now: throw EndRequested("the GUI ended the program while the board was busy");
         case WhileBusy::stop: give_up = under_way.stop() || give_up; break;

@@ -144,9 +144,9 @@ private:
         return !state_.gui || chess::parse_uci(*state_.gui, uci).has_value();
     }
 
-    // The board's own move, given back to it and to the GUI. With sync=on a move that is not legal
-    // in the GUI's position shows that the board's game is another.
-    // Once the board has it, a "stop" or a limit that comes during its reply is answered with it.
+    // The board's own move, given back to it and to the GUI; a "stop" or a limit that comes while
+    // the board answers is answered with it. With sync=on a move that is not legal in the GUI's
+    // position shows that the board's game is another.
     Outcome play_chosen() {
         send_command(line_, "MOVE " + *chosen_);
         // A move that the board wrote in no form we know gives the null move rather than a broken line.

@@ -79,15 +79,19 @@ struct Gui {
     chess::Position game;
     std::string start = "startpos";  // or "fen " and the FEN the game began from
     std::vector<Go> goes;
+    bool idle_turn = true;       // the turn began with the program idle, not at a bestmove
+    bool stop_at_once = false;   // the go line is followed by "stop"
     bool board_known = false;    // the program knows the board's game: a new game, or a move given
     int backs = 0;               // "is back" lines heard
     bool from_fen = false;       // the game of the last "position " line began from a FEN
-    bool quits = false;          // "quit" after the last turn
     std::size_t answered = 0;   // bestmove lines heard
     bool last_was_null = false;  // the last bestmove was "0000"
 
+    // A game from the start, or from a FEN a few moves into one, or into one where both sides may
+    // castle either way at once.
     void new_game(World& w, bool from_fen) {
-        game = chess::Position();
+        static const auto castling = chess::Position::from_fen("r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R w KQkq - 0 1");
+        game = from_fen && (w.choose() & 1) ? *castling : chess::Position();
         for (int plies = from_fen ? w.choose() % 12 : 0; plies > 0 && play(w); --plies) {
         }
         start = from_fen ? "fen " + game.fen() : "startpos";
@@ -128,12 +132,19 @@ struct Gui {
                 go.limit_ms = time / 10;
                 break;
             case 2: line = "go depth " + std::to_string(w.choose() % 4 + 1); break;
-            case 3: line = "go infinite", w.stop_armed = 700; break;
+            case 3:  // a turn that began at a bestmove sends its "stop" at once
+                line = "go infinite";
+                if (idle_turn) w.stop_armed = 700;
+                stop_at_once = !idle_turn;
+                break;
             default: line = "go"; break;
             }
         }
-        if (run.sync && run.answering_while_busy && (w.choose() & 1)) w.stop_armed = std::int64_t{200} * (w.choose() % 8);
-        if (!on_the_boards_game || !board_known) go.limit_ms.reset();
+        // A "stop" once the board works on this go: the turn must have waited for the last go's end.
+        if (run.sync && run.answering_while_busy && idle_turn && (w.choose() & 1))
+            w.stop_armed = std::int64_t{200} * (w.choose() % 8);
+        // A go that the GUI sent before the last one had ended waited for it, on the GUI's clock.
+        if (!on_the_boards_game || !board_known || !idle_turn) go.limit_ms.reset();
         goes.push_back(go);
         return line;
     }
@@ -159,7 +170,9 @@ struct Gui {
         const bool straight = kind == 0 && lines.empty();
         const std::string position = position_line(w);
         lines.push_back(position);
+        stop_at_once = false;
         lines.push_back(go_line(w, straight && osa::starts_with(position, "position " + start)));
+        if (stop_at_once) lines.push_back("stop");
         return lines;
     }
 
@@ -205,10 +218,11 @@ std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) 
 bool restoring = false;
 void board_holds_the_guis_game(World& w);
 
-std::vector<Timed> next_turn(World& w) {
-    board_holds_the_guis_game(w);
+std::vector<Timed> next_turn(World& w, bool idle) {
+    if (idle) board_holds_the_guis_game(w);
+    gui.idle_turn = idle;
     w.stop_armed.reset();
-    if (w.turns_left == 0 && gui.quits) return {{0, "quit\n"}};
+    if (w.turns_left == 0 && w.quits) return {{0, "quit\n"}};
     return turn_pieces(w, gui.turn_lines(w));
 }
 
@@ -223,8 +237,8 @@ void describe_world(World& w, Program program) {
     }
     w.turns_left = w.choose() % 8 + 1;
     w.make_turn = next_turn;
-    gui.quits = w.choose() & 1;
-    w.turns_left += gui.quits;
+    w.quits = w.choose() & 1;
+    w.turns_left += w.quits;
     w.converter = program == Program::converter;
     w.castling_letters = w.choose() & 1;
 }
@@ -317,8 +331,9 @@ void board_put_back_where_it_was(World& w, std::string_view line) {
     if (w.board.level != level_at_loss && w.board.level != last_gui_level(lines)) broken("the board came back at another level");
     // With sync=on the board gets the game it held, which the GUI's next move checks. Without it,
     // the GUI's game, or, for a go that starts again, that game before the GUI's last move (and
-    // before the answer given, when the board was lost after it).
-    if (gui.run.sync) return;
+    // before the answer given, when the board was lost after it); a GUI that has gone on before the
+    // program was done may be a game further.
+    if (gui.run.sync || !gui.idle_turn) return;
     chess::Position expected = gui.game;
     for (int back = 0; expected.placement() != w.board.game.placement(); ++back) {
         if (back == 2 || expected.plies_played() == 0) broken("the board came back at another position");
@@ -378,8 +393,9 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
     if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
         broken("a bestmove that is no legal move of the GUI's position");
     if (go.stop_at && gui.run.answering_while_busy && w.now > *go.stop_at + 1000) broken("a stop answered more than 1 s late");
-    if (go.limit_ms && w.losses_begun == go.losses_before && gui.backs == go.backs_before &&
-        w.now - go_read_at(w, n) > *go.limit_ms)
+    const bool line_held = !restoring && w.alive_generation == w.generation && w.losses_begun == go.losses_before &&
+                           gui.backs == go.backs_before;
+    if (go.limit_ms && line_held && w.now - go_read_at(w, n) > *go.limit_ms)
         broken("a bestmove later than the GUI's limit");
     if (gui.run.program == Program::player && legal) {
         const auto& human = w.board.human;
@@ -411,6 +427,7 @@ void note_stop_written(World&, std::int64_t at) {
 void on_output_line(World& w, std::string_view line) {
     board_put_back_where_it_was(w, line);
     bestmove_fits_the_gui(w, line);
+    if (osa::starts_with(line, "bestmove ") && (w.choose() & 3) == 0) w.begin_turn_now();
 }
 
 void answers_once_and_in_order(const World& w, Program program, bool ended_by_the_gui) {

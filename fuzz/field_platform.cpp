@@ -54,7 +54,13 @@ void World::begin_turn_if_idle() {
         return;
     }
     --turns_left;
-    for (const Timed& piece : make_turn(*this)) scheduled.push_back({now + piece.at, piece.bytes});
+    for (const Timed& piece : make_turn(*this, true)) scheduled.push_back({now + piece.at, piece.bytes});
+}
+
+void World::begin_turn_now() {
+    if (!scheduled.empty() || turns_left <= (quits ? 1 : 0)) return;
+    --turns_left;
+    for (const Timed& piece : make_turn(*this, false)) scheduled.push_back({now + piece.at, piece.bytes});
 }
 
 bool World::gui_due() const {

@@ -57,8 +57,9 @@ struct Loss {
 };
 
 struct World;
-// What the GUI writes next, once the program waits for it with all of the last turn read.
-using TurnMaker = std::vector<Timed> (*)(World&);
+// What the GUI writes next, once the program waits for it with all of the last turn read (idle), or
+// as soon as the GUI has its "bestmove", while the program may still be at work.
+using TurnMaker = std::vector<Timed> (*)(World&, bool idle);
 
 struct World {
     // The fuzzer's bytes that the world draws its choices from; zeros once used up.
@@ -68,6 +69,7 @@ struct World {
     // The GUI: each turn's pieces, relative to the turn's start, made when the turn begins.
     TurnMaker make_turn = nullptr;
     int turns_left = 0;
+    bool quits = false;  // the last turn is "quit", which comes only once the program is idle
     std::deque<Timed> scheduled;
     std::optional<std::int64_t> input_ends_at;  // after the last turn
     bool input_ended = false;
@@ -104,6 +106,7 @@ struct World {
     std::uint8_t choose();
     std::int64_t board_delay();
     void begin_turn_if_idle();
+    void begin_turn_now();  // a GUI that goes on as soon as it has the bestmove
     bool gui_due() const;
     std::string take_gui_bytes();
     void begin_due_losses();

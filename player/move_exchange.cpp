@@ -23,14 +23,24 @@ void finish_hand_over(SerialLine& line, PlayerState& state) {
     send_and_await(line, "NORMAL");
 }
 
-// Told when the GUI's move has gone to the board, which then holds the GUI's position.
-using MoveSent = std::function<void()>;
+// What a go with sync=on learns from the hand-over, and tells it.
+struct HandOverHooks {
+    std::function<void()> move_sent;  // the GUI's move has gone out: the board holds its position
+    std::function<bool()> answered;   // a "stop" has answered: the human is not asked, no BOARD ON
+};
+
+// The end of a hand-over; after a "stop" the board is left to the next command as it stands.
+void end_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks) {
+    if (!hooks.answered || !hooks.answered()) return finish_hand_over(line, state);
+    state.sensors_on = false;
+    send_and_await(line, "NORMAL");
+}
 
 // The GUI's move; with sync=on its reply is read for a refusal (false), and the board's game
 // follows it.
-bool enter_gui_move(SerialLine& line, PlayerState& state, const MoveSent& sent) {
+bool enter_gui_move(SerialLine& line, PlayerState& state, const HandOverHooks& hooks) {
     send_command(line, "MOVE " + state.last_move);
-    if (sent) sent();
+    if (hooks.move_sent) hooks.move_sent();
     if (!state.sync) {
         await_prompt(line);
         return true;
@@ -43,38 +53,38 @@ bool enter_gui_move(SerialLine& line, PlayerState& state, const MoveSent& sent) 
 // The GUI's side moved first, so the human plays Black. The flip setting has the board play and
 // take back before the GUI's move goes in. The move is used up here: a later "go" without a new
 // "position " line does not enter it again.
-bool hand_over_with_flip(SerialLine& line, PlayerState& state, const MoveSent& sent) {
+bool hand_over_with_flip(SerialLine& line, PlayerState& state, const HandOverHooks& hooks) {
     state.new_game = false;
     if (!state.sync) state.black_side = true;
     send_and_await(line, "PLAY");
     send_and_await(line, "BOARD OFF");
     send_and_await(line, "TAKEBACK");
-    const bool entered = enter_gui_move(line, state, sent);
+    const bool entered = enter_gui_move(line, state, hooks);
     state.last_move.clear();
-    finish_hand_over(line, state);
+    end_hand_over(line, state, hooks);
     return entered;
 }
 
 // The last move stays: a second "go" without a new "position " line enters it again, unless the
 // board follows the GUI's game and holds the move already.
-bool plain_hand_over(SerialLine& line, PlayerState& state, const MoveSent& sent) {
+bool plain_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks) {
     if (state.new_game) {
         if (!state.sync) state.black_side = true;
         state.new_game = false;
     }
     send_and_await(line, "BOARD OFF");
-    const bool entered = enter_gui_move(line, state, sent);
+    const bool entered = enter_gui_move(line, state, hooks);
     if (state.sync) state.last_move.clear();
-    finish_hand_over(line, state);
+    end_hand_over(line, state, hooks);
     return entered;
 }
 
 bool holds_a_move_to_enter(const PlayerState& state) { return state.last_move.size() > 4; }
 
 // False when the board refused the GUI's move.
-bool hand_over(SerialLine& line, PlayerState& state, const MoveSent& sent = nullptr) {
-    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) return hand_over_with_flip(line, state, sent);
-    if (holds_a_move_to_enter(state)) return plain_hand_over(line, state, sent);
+bool hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks = {}) {
+    if (state.new_game && state.flip == 1 && holds_a_move_to_enter(state)) return hand_over_with_flip(line, state, hooks);
+    if (holds_a_move_to_enter(state)) return plain_hand_over(line, state, hooks);
     return true;
 }
 
@@ -125,7 +135,7 @@ public:
     void run() {
         state_.black_side = state_.game.gui()->side_to_move() == chess::black;
         if (answered_) {
-            hand_over(line_, state_);
+            hand_over(line_, state_, {nullptr, [] { return true; }});
             return;
         }
         for (int attempt = 1; !answered_; ++attempt) {
@@ -145,7 +155,8 @@ private:
     // The human's move, when the board took the GUI's move and its report is a legal move there;
     // nothing otherwise, or when a "stop" has answered.
     std::optional<std::string> board_follows_gui() {
-        if (!hand_over(line_, state_, [this] { gui_move_sent(); }) || answered_) return std::nullopt;
+        const HandOverHooks hooks{[this] { gui_move_sent(); }, [this] { return answered_; }};
+        if (!hand_over(line_, state_, hooks) || answered_) return std::nullopt;
         if (!state_.sensors_on) finish_hand_over(line_, state_);
         if (answered_) return std::nullopt;
         const auto move = human_move();
