@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 
 setups=("$windows"/osa-bridge-*-windows-x86_64-setup.exe)
-[ "${#setups[@]}" -eq 1 ] && [ -f "${setups[0]}" ] || { echo "not one installer in $windows: ${setups[*]}"; exit 2; }
+if [ "${#setups[@]}" -ne 1 ] || [ ! -f "${setups[0]}" ]; then echo "not one installer in $windows: ${setups[*]}"; exit 2; fi
 setup=${setups[0]}
 version=${setup##*/osa-bridge-}
 version=${version%-windows-x86_64-setup.exe}
@@ -51,10 +51,10 @@ makensis -V2 -DVERSION="$newer" -DSTAGE="$windows/packaging/windows/osa-bridge-$
 source "$source_dir/tests/wine/wine-prefix.sh"
 make_wine_prefix 1 2 >"$out/wine-prefix.log" 2>&1 </dev/null || { cat "$out/wine-prefix.log"; exit 1; }
 
-folder=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/OSA\ Bridge
-menu=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/OSA\ Bridge
+user=$WINEPREFIX/drive_c/users/$(id -un)
+folder="$user/AppData/Local/Programs/OSA Bridge"
+menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/OSA Bridge"
 entry='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\OSA Bridge'
-installed=(Quillrand.exe Dorvane.exe osa-doctor.exe README.txt osa.ini uninstall.exe)
 failed=0
 checks=0
 
@@ -68,10 +68,17 @@ check() {
 # Runs a Windows program to its end, its output into the log; the exit status is the program's.
 run_wine() { timeout 300 wine "$@" >>"$out/wine.log" 2>&1 </dev/null; }
 
+install_silently() {  # SETUP EXPECTED_STATUS [/D=FOLDER]
+    local setup=$1 expected=$2 status=0
+    shift 2
+    run_wine "$setup" /S "$@" || status=$?
+    check "the installer ends with status $expected (got $status)" [ "$status" -eq "$expected" ]
+}
+
 all_installed() {
     local file
-    for file in "${installed[@]}"; do [ -f "$folder/$file" ] || return 1; done
-    [ -f "$menu/Find the board.lnk" ] && [ -f "$menu/Read me.lnk" ] && [ -f "$menu/Uninstall.lnk" ]
+    for file in {Quillrand,Dorvane,osa-doctor,uninstall}.exe README.txt osa.ini; do [ -f "$folder/$file" ] || return 1; done
+    for file in "Find the board" "Read me" Uninstall; do [ -f "$menu/$file.lnk" ] || return 1; done
 }
 
 # The Apps & features entry, with the words that must stand in it.
@@ -80,21 +87,20 @@ entry_holds() {
     local word
     for word in "$@"; do grep -q -F "$word" "$work/entry.txt" || return 1; done
 }
+no_entry() { ! wine reg query "$entry" >/dev/null 2>&1 </dev/null; }
 
 # The uninstaller runs on from a copy of itself in the temporary folder: the entry goes last.
 uninstall() {
     run_wine "$folder/uninstall.exe" /S || true
-    for _ in $(seq 60); do entry_holds || break; sleep 1; done
+    for _ in $(seq 60); do no_entry && break; sleep 1; done
 }
 
 echo "== silent install of $version with COM1 on a board that answers at 9600 baud"
 exec 3> >(exec python3 "$here/speed-board.py" "$OSA_COM_LINKS/com1" 9600 >"$out/board.log" 2>&1)
 for _ in $(seq 50); do [ "$(readlink "$OSA_COM_LINKS/com1")" != /nonexistent ] && break; sleep 0.1; done
-status=0
-run_wine "$setup" /S || status=$?
+install_silently "$setup" 0
 exec 3>&-
 ln -sfn /nonexistent "$OSA_COM_LINKS/com1"
-check "the install ends with status 0 (got $status)" [ "$status" -eq 0 ]
 check "the files and the Start-menu entries are there" all_installed
 # The owners' osa.ini says COM1: and 1200: only the speed shows what the doctor wrote.
 sed 's/^baud=1200\r$/baud=9600\r/' "$source_dir/packaging/windows/osa.ini" >"$work/found.ini"
@@ -109,25 +115,20 @@ status=0
     --white "$linux/osa-emulator --think 200 -- $source_dir/tests/wine/wine-program.sh '$folder/Dorvane.exe'" \
     --black "$linux/osa-emulator --port COM2: --think 200 -- $linux/Dorvane COM2:" \
     >"$out/game.log" 2>&1 </dev/null) || status=$?
-tail -n 1 "$out/game.log"
 # The link still names the game's pseudo-terminal, whose number another program may get next.
 ln -sfn /nonexistent "$OSA_COM_LINKS/com1"
 check "the game reaches its move limit (exit status $status)" grep -q -F "Result: * (move limit of 3 reached)" "$out/game.log"
 
 echo "== a second install of $version repairs"
 rm "$folder/Dorvane.exe"
-status=0
-run_wine "$setup" /S || status=$?
-check "the repair ends with status 0 (got $status)" [ "$status" -eq 0 ]
+install_silently "$setup" 0
 check "the repair puts Dorvane.exe back" [ -f "$folder/Dorvane.exe" ]
 check "the repair keeps osa.ini" cmp "$work/found.ini" "$folder/osa.ini"
 
 echo "== an update to $newer keeps the owner's osa.ini"
 printf 'level=05\r\n' >>"$folder/osa.ini"
 cp "$folder/osa.ini" "$work/edited.ini"
-status=0
-run_wine "$newer_setup" /S || status=$?
-check "the update ends with status 0 (got $status)" [ "$status" -eq 0 ]
+install_silently "$newer_setup" 0
 check "the update keeps the edited osa.ini" cmp "$work/edited.ini" "$folder/osa.ini"
 check "the entry names version $newer" entry_holds "DisplayVersion    REG_SZ    $newer"
 
@@ -136,22 +137,18 @@ uninstall
 check "only the edited osa.ini is left in the folder" [ "$(ls -A "$folder")" = osa.ini ]
 check "the edited osa.ini is kept as it was" cmp "$work/edited.ini" "$folder/osa.ini"
 check "no Start-menu entry is left" [ ! -e "$menu" ]
-run_wine reg export HKCU "Z:$(printf '%s' "$work/hkcu.reg" | tr / '\\')" /y || true
+run_wine reg export HKCU "Z:${work//\//\\}\\hkcu.reg" /y || true
 check "no registry key is left" bash -c "[ -s '$work/hkcu.reg' ] && ! iconv -f UTF-16 -t UTF-8 '$work/hkcu.reg' | grep -q -i 'OSA Bridge'"
 
 # Not even root may make a folder in /proc. (A path through a file is no folder at all: the
 # installer then takes its own folder, as every NSIS installer does.)
 echo "== a folder that cannot be written: nothing is installed"
-status=0
-run_wine "$setup" /S '/D=Z:\proc\OSA' || status=$?
-check "the install is refused with status 2 (got $status)" [ "$status" -eq 2 ]
-check "it leaves no entry" bash -c '! wine reg query "$0" >/dev/null 2>&1 </dev/null' "$entry"
+install_silently "$setup" 2 '/D=Z:\proc\OSA'
+check "it leaves no entry" no_entry
 
 echo "== an install and an uninstall: an osa.ini that nobody changed goes too"
 rm -rf "$folder"
-status=0
-run_wine "$setup" /S || status=$?
-check "the install ends with status 0 (got $status)" [ "$status" -eq 0 ]
+install_silently "$setup" 0
 uninstall
 check "no folder is left" [ ! -e "$folder" ]
 

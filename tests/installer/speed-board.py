@@ -1,12 +1,7 @@
 #!/usr/bin/env python3
-"""A board that answers only at its own speed, for the installer's look for the board under Wine.
-
-    speed-board.py LINK BAUD
-
-serves a pseudo-terminal behind the symbolic link LINK (Wine's port mapping names LINK as a COM
-port). It answers the greeting's "OPEN" with its identification only while the line is set to
-BAUD, as a real board does, so that what osa-doctor writes into osa.ini shows the speed it found.
-It ends when its standard input closes.
+"""speed-board.py LINK BAUD: a board on a pseudo-terminal behind the symbolic link LINK (a COM
+port of Wine's), which answers the greeting's "OPEN" only while the line is set to BAUD, as a real
+board does: osa.ini then shows the speed that osa-doctor found. It ends when its input closes.
 """
 import os
 import pty

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Wine prefix of the tests against the Windows programs, with COM ports on links that each test
 # points to its board's pseudo-terminal (wine-program.sh does that). Sourced by the test scripts:
 #
