@@ -62,8 +62,8 @@ Var scan_status        ; what osa-doctor --scan ended with
 Var choices            ; the page's list of ports for osa.ini
 Var boards             ; how many boards answered
 Var stamp              ; osa.ini's size and last write, "SIZE HIGH LOW"; empty without the file
-Var line
-Var word
+Var line               ; a line of the doctor's report
+Var word               ; a word of it
 
 !define MUI_ABORTWARNING
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Setup installs Quillrand, Dorvane and osa-doctor for you alone, without administrator rights, into a folder that you can write: the programs' settings file osa.ini is edited there, and their run traces may be written there. A folder below Program Files would need administrator rights and would stay read-only."
@@ -191,9 +191,9 @@ FunctionEnd
 
 Section "Install"
   ${If} $installed_version == "${VERSION}"
-    DetailPrint "${PRODUCT} ${VERSION} is installed already: repairing it; osa.ini stays as it is."
+    DetailPrint "${PRODUCT} ${VERSION} is installed already: repairing it; osa.ini is kept."
   ${ElseIf} $installed_version != ""
-    DetailPrint "Updating ${PRODUCT} $installed_version to ${VERSION}; osa.ini stays as it is."
+    DetailPrint "Updating ${PRODUCT} $installed_version to ${VERSION}; osa.ini is kept."
   ${EndIf}
   SetOutPath "$INSTDIR"
   Call NoteOwnersIni
