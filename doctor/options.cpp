@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "port_names.h"
 #include "strict_words.h"
 #include "text.h"
 
@@ -21,6 +22,7 @@ ParsedArguments refused(std::string why) { return {std::nullopt, std::move(why)}
 struct Words {
     bool help = false;
     bool scan = false;
+    bool no_check = false;
     std::vector<std::string> positional;  // the port and the speed
     std::string refusal;                  // why the words were refused
 };
@@ -31,18 +33,26 @@ Words read_words(const std::vector<std::string>& arguments, Options& options) {
     StrictWords line(arguments, [](const std::string& word) { return "unknown option " + word; });
     line.help_flag("--help");
     line.flag("--scan", [&] { words.scan = true; });
+    line.flag("--no-check", [&] { words.no_check = true; });
+    line.option("--write-ini", [&](const std::string& file) -> std::string {
+        if (file.empty()) return "--write-ini needs the path of an osa.ini";
+        options.ini_file = file;
+        return {};
+    });
     line.option("--wait", [&](const std::string& text) -> std::string {
         const auto ms = decimal(text, longest_wait_ms);
         if (!ms || *ms == 0) return "--wait takes milliseconds from 1 to 600000, not \"" + text + "\"";
         options.wait_ms = static_cast<unsigned>(*ms);
         return {};
     });
-    words.refusal = line.read([](const std::string&) { return "--wait needs a time in milliseconds"; });
+    words.refusal = line.read([](const std::string& option) {
+        return option == "--wait" ? "--wait needs a time in milliseconds" : option + " needs the path of an osa.ini";
+    });
     words.help = line.help_asked();
     // The words left over stood before whatever ended the reading.
     for (const std::string& word : line.remaining()) {
-        if (word == "-h") return {true, false, {}, ""};
-        if (word.size() > 1 && word[0] == '-') return {false, false, {}, "unknown option " + word};
+        if (word == "-h") return {true, false, false, {}, ""};
+        if (word.size() > 1 && word[0] == '-') return {false, false, false, {}, "unknown option " + word};
         words.positional.push_back(word);
     }
     return words;
@@ -72,6 +82,14 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
         options.port = positional[0];
     }
     options.mode = scan ? Mode::scan : positional.empty() ? Mode::list : Mode::check;
+    if (words.no_check) {
+        if (options.ini_file.empty()) return refused("--no-check goes with --write-ini FILE");
+        if (scan) return refused("--no-check writes the port named, it tries none: leave out --scan");
+        if (!com_number(options.port)) return refused("--no-check needs the port as COMn: (and the speed, 1200 by default)");
+        options.mode = Mode::write;
+    }
+    if (!options.ini_file.empty() && options.mode == Mode::list)
+        return refused("--write-ini needs --scan or a port: it writes the port of the board that answers");
     return {options, {}};
 }
 
@@ -92,7 +110,13 @@ std::vector<std::string> usage_text() {
         "PORT is a device path (/dev/ttyUSB0, /dev/serial/by-id/...) or a port name COMn: (or COMn)",
         "as Quillrand and Dorvane take it. --wait MS sets how long to wait for the board's reply",
         "(3000 ms for a check, 1500 ms per try for --scan).",
-        "Exit status: 0 a board answered, 1 no board answered, 2 bad arguments.",
+        "",
+        "--write-ini FILE, with --scan or a PORT, writes the com= and baud= lines of the board that",
+        "answered into the osa.ini FILE (when several answer, it asks which); every other line of the",
+        "file stays as it was. A missing or read-only FILE is refused. With --no-check and a port",
+        "COMn: [BAUD] it writes them without trying the board.",
+        "Exit status: 0 a board answered (or --no-check wrote), 1 no board answered, 2 bad arguments,",
+        "3 osa.ini was not written.",
     };
 }
 

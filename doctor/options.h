@@ -1,4 +1,5 @@
-// The doctor's command line: osa-doctor [--wait MS] [--scan] [PORT [BAUD]], or --help.
+// The doctor's command line: osa-doctor [--wait MS] [--scan] [--write-ini FILE [--no-check]] [PORT [BAUD]],
+// or --help.
 #pragma once
 
 #include <optional>
@@ -7,13 +8,15 @@
 
 namespace osa::doctor {
 
-enum class Mode { list, check, scan, help };
+// write: the port and speed go into osa.ini without a look at the board (one that is off now).
+enum class Mode { list, check, scan, write, help };
 
 struct Options {
     Mode mode = Mode::list;
     std::string port;              // a device path, or "COMn:" / "COMn"
     std::string baud = "1200";     // decimal digits
     std::optional<unsigned> wait_ms;  // the reply wait; each mode has its own default
+    std::string ini_file;          // the osa.ini that gets the com= and baud= lines; empty for none
 };
 
 struct ParsedArguments {

@@ -9,11 +9,11 @@ bool is_usb_adapter(std::string_view device) {
     return starts_with(device, "/dev/ttyUSB") || starts_with(device, "/dev/ttyACM");
 }
 
-std::string port_name(unsigned long com) { return "COM" + std::to_string(com) + ":"; }
-
 std::string variable_for(unsigned long com) { return "OSA_COM" + std::to_string(com); }
 
 }  // namespace
+
+std::string port_name(unsigned long com) { return "COM" + std::to_string(com) + ":"; }
 
 std::optional<unsigned long> port_digits(std::string_view digits) {
     if (digits.size() > 6) return std::nullopt;

@@ -15,6 +15,9 @@ std::optional<unsigned long> port_digits(std::string_view digits);
 // n for "COMn:" or "COMn" in any case (COM0 means port 1, as in the programs); nothing otherwise.
 std::optional<unsigned long> com_number(std::string_view name);
 
+// "COM3:" for 3: the port name as osa.ini and the programs' command line give it.
+std::string port_name(unsigned long com);
+
 // n+1 for "/dev/ttySn": the port that opens the device without an OSA_COMn setting.
 std::optional<unsigned long> default_port_of(std::string_view device);
 

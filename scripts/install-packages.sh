@@ -6,14 +6,15 @@
 #                                       emulator's web page, and Stockfish to play against there
 #   scripts/install-packages.sh test    also GoogleTest, Google Benchmark and python3 for the GUI personas
 #   scripts/install-packages.sh ci      also clang for fuzzing, the GUI games, valgrind, the
-#                                       Windows cross build with Wine, the package check, and
-#                                       headless Chromium with Selenium for the page's tests
+#                                       Windows cross build with Wine and NSIS for its installer,
+#                                       the package check, and headless Chromium with Selenium
+#                                       for the page's tests
 set -euo pipefail
 
 build=(cmake g++ make pkgconf libcpp-httplib-dev nlohmann-json3-dev libcli11-dev stockfish)
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev python3)
 ci=("${test[@]}" clang libclang-rt-14-dev xboard polyglot pychess xvfb xauth stockfish valgrind
-    mingw-w64 googletest wine wine64 dpkg-dev file man-db lintian chromium chromium-driver python3-selenium)
+    mingw-w64 googletest wine wine64 nsis dpkg-dev file man-db lintian chromium chromium-driver python3-selenium)
 
 case "${1:-}" in
     build) wanted=("${build[@]}") ;;

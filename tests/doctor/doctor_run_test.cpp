@@ -122,6 +122,28 @@ TEST_F(DoctorRun, ScanFindsTheBoardsSpeed) {
     EXPECT_TRUE(has(run.output, "  com=COM1:\n  baud=9600\n")) << run.output;
 }
 
+// --write-ini after a scan: the port and the speed that answered go into the owner's osa.ini, whose
+// other lines stay; a missing file is refused, after the answer, with status 3.
+TEST_F(DoctorRun, ScanWritesTheSpeedThatAnsweredIntoOsaIni) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "osa.ini present" : "osa.ini missing");
+        WorkDir folder;
+        if (present) folder.write_file("osa.ini", "; mine\r\ncom=COM7:\r\nbaud=1200\r\npv=uci\r\n");
+        const std::string ini = folder.path() + "/osa.ini";
+        ScriptedBoard board;
+        Doctor doctor({"--scan", "--wait", "400", "--write-ini", ini, board.device()});
+        serve_dialogue(board, 9600);
+        serve_dialogue(board, 9600);
+        const Outcome run = doctor.finish();
+        EXPECT_EQ(run.status, present ? 0 : 3) << run.output;
+        EXPECT_TRUE(has(run.output, present ? "Wrote com=COM1: and baud=9600 into " + ini + ";"
+                                            : "osa.ini not written: " + ini + " does not exist")) << run.output;
+        std::ifstream file(ini, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, present ? "; mine\r\ncom=COM1:\r\nbaud=9600\r\npv=uci\r\n" : "");
+    }
+}
+
 TEST_F(DoctorRun, SilentBoardEndsAfterTheWait) {
     ScriptedBoard board;
     Doctor doctor({"--wait", "700", board.device()});

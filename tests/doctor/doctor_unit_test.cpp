@@ -40,6 +40,9 @@ TEST(DoctorArguments, AcceptedCommandLines) {
         {{"--scan", "/dev/pts/4"}, Mode::scan, "/dev/pts/4", "1200", scan_wait_ms},
         {{"COM1:", "--help"}, Mode::help, "", "1200", check_wait_ms},
         {{"-h"}, Mode::help, "", "1200", check_wait_ms},
+        {{"--scan", "--write-ini", "C:\\OSA\\osa.ini"}, Mode::scan, "", "1200", scan_wait_ms},
+        {{"COM2:", "9600", "--write-ini", "osa.ini"}, Mode::check, "COM2:", "9600", check_wait_ms},
+        {{"--write-ini", "osa.ini", "--no-check", "com4"}, Mode::write, "com4", "1200", check_wait_ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -65,6 +68,12 @@ TEST(DoctorArguments, RefusedCommandLinesSayWhy) {
         {{"COM1", "1200", "x"}, "too many"},
         {{"--scan", "COM1", "9600"}, "--scan tries both"},
         {{""}, "empty"},
+        {{"--write-ini"}, "--write-ini needs the path"},
+        {{"--write-ini", "", "COM1"}, "--write-ini needs the path"},
+        {{"--write-ini", "osa.ini"}, "--write-ini needs --scan or a port"},
+        {{"--no-check", "COM1"}, "--no-check goes with --write-ini"},
+        {{"--write-ini", "osa.ini", "--no-check", "--scan"}, "--no-check writes the port named"},
+        {{"--write-ini", "osa.ini", "--no-check", "/dev/ttyUSB0"}, "--no-check needs the port as COMn:"},
     };
     for (const auto& [arguments, why] : cases) {
         SCOPED_TRACE(joined(arguments));

@@ -41,22 +41,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A persistent server, started before the prefix is made, so that the prefix's helper processes
-# stay up and every program starts warm. Wine's helpers inherit the standard streams of the
-# process that starts them: all of Wine's own output goes to a file, never into a pipe.
-make_prefix() {
-    mkdir -p "$WINEPREFIX" "$OSA_COM_LINKS"
-    wineserver -p
-    wineboot -i
-    local n
-    for n in "${ports[@]}"; do
-        ln -sfn /nonexistent "$OSA_COM_LINKS/com$n"
-        # The registry keeps the mapping for later starts of the server; the link in dosdevices
-        # is what the running one reads.
-        wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$OSA_COM_LINKS/com$n" /f
-        ln -sfn "$OSA_COM_LINKS/com$n" "$WINEPREFIX/dosdevices/com$n"
-    done
-}
+# shellcheck source=tests/wine/wine-prefix.sh
+source "$here/wine-prefix.sh"
 
 passed=0
 failed=0
@@ -101,7 +87,7 @@ play_game() {
 
 start=$SECONDS
 echo "== Wine prefix in $WINEPREFIX"
-make_prefix >"$out/wine-prefix.log" 2>&1 </dev/null || { cat "$out/wine-prefix.log"; exit 1; }
+make_wine_prefix "${ports[@]}" >"$out/wine-prefix.log" 2>&1 </dev/null || { cat "$out/wine-prefix.log"; exit 1; }
 
 echo "== integration tests against $windows/*.exe"
 for name in "${test_programs[@]}"; do run_test_program "$name"; done
