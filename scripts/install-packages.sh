@@ -12,7 +12,7 @@
 set -euo pipefail
 
 build=(cmake g++ make pkgconf libcpp-httplib-dev nlohmann-json3-dev libcli11-dev stockfish)
-test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev python3)
+test=("${build[@]}" libgtest-dev libbenchmark-dev python3)
 ci=("${test[@]}" clang libclang-rt-14-dev xboard polyglot pychess xvfb xauth stockfish valgrind
     mingw-w64 googletest wine wine64 nsis dpkg-dev file man-db lintian chromium chromium-driver python3-selenium)
 

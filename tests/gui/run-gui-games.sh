@@ -4,7 +4,9 @@
 # plays both colours. Fails unless every game ended by the rules: no illegal move, no loss on
 # time, no engine that died. Dorvane runs with pv=uci, and every variation of the board's search
 # reports must reach xboard whole: polyglot's log shows each info line Dorvane wrote and the
-# thinking line polyglot passed on, which holds only the moves polyglot could play.
+# thinking line polyglot passed on, which holds only the moves polyglot could play. Meanwhile
+# check-pgn-in-xboard.sh opens osa-match's PGN files in xboard: it waits on xboard, not on the
+# processor.
 #
 #   tests/gui/run-gui-games.sh [BUILD_DIR] [OUT_DIR]
 #
@@ -108,7 +110,13 @@ check_variations() {
     echo "every variation reached xboard whole"
 }
 
+bash "$(dirname "$0")/check-pgn-in-xboard.sh" "$build" > "$out/pgn-in-xboard.log" 2>&1 & pgn_check=$!
 play_match dorvane
 check_variations "$out/dorvane"
 play_match quillrand
+pgn_status=0
+wait "$pgn_check" || pgn_status=$?
+echo "== xboard reads the PGN files of osa-match"
+cat "$out/pgn-in-xboard.log"
+[ "$pgn_status" -eq 0 ] || exit 1
 echo "2 passed, 0 failed: every GUI game ended by the rules, every variation reached xboard whole (games in $out)"

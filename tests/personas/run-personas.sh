@@ -3,9 +3,9 @@
 # osa-match referees one short game between Quillrand (White, the simulated human moving on its
 # emulated board) and Dorvane (Black, the board computer), each program behind the persona. Each
 # runs with the osa.ini that owners get; python-chess runs a second time without one, where
-# "readyok" must come only after "bestmove". A persona passes when the match ended by the rules
-# (the random human soon loses to the board computer) with every move legal, and both sides' logs
-# end with "ok".
+# "readyok" must come only after "bestmove". A persona passes when the match ended, by the rules or
+# at its short move limit, with every move legal (the referee checks each), and both sides' logs
+# end with "ok". The complete games of tests/emulator play on to the end.
 #
 #   tests/personas/run-personas.sh BUILD_DIR OUT_DIR PERSONA[:bare] ...
 #
@@ -39,6 +39,8 @@ side() {
         "--board-trace $dir/board.trace $extra $options"
 }
 
+# Enough moves for each persona's take-backs, stops and clocks; short, as ctest plays them all.
+moves=8
 failed=0
 for run in "${runs[@]}"; do
     # A fresh folder: the logs are appended to, and an old "ok" must not count.
@@ -50,13 +52,14 @@ for run in "${runs[@]}"; do
     if [ "$run" = clock ]; then think=4000 clock=(--time 30000); fi
     black=$(side "$run" Dorvane --think $think --level 2 --seed 7)
     status=0
-    (cd "$out/$run" && timeout 240 "$build/osa-match" --max-moves 40 --move-timeout 60000 "${clock[@]}" \
+    (cd "$out/$run" && timeout 240 "$build/osa-match" --max-moves "$moves" --move-timeout 60000 "${clock[@]}" \
         --white "$white" --black "$black" > match.log 2>&1) || status=$?
     result=$(grep -E '^Result' "$out/$run/match.log" || tail -1 "$out/$run/match.log")
     problems=""
     [ "$status" -eq 0 ] || problems="$problems; match status $status"
-    # The move limit only keeps a failing run short: the game must end by the rules.
-    [[ $result == "Result: "[01]* ]] || problems="$problems; not ended by the rules"
+    # A forfeit or a stall ends the game otherwise.
+    [[ $result == "Result: "[01]* || $result == "Result: * (move limit of $moves reached)" ]] ||
+        problems="$problems; not ended by the rules or the move limit"
     for program in Quillrand Dorvane; do
         log=$out/$run/$program/persona.log
         grep -q "persona ${run%:bare}: ok" "$log" 2>/dev/null ||

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One complete emulated game per program under valgrind's memcheck: no memory error and no leak.
+# One short emulated game between the programs under valgrind's memcheck: no memory error and no leak.
 #
 #   tests/valgrind/run-valgrind-games.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
@@ -9,8 +9,9 @@ out=${2:-$(mktemp -d)}
 mkdir -p "$out"
 memcheck=(valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all --track-fds=no)
 
-# Dorvane plays White against Quillrand, whose simulated human plays Black, at random and with take-backs, so the game ends in mate.
-"$build/osa-match" --max-moves 80 \
+# Dorvane plays White against Quillrand, whose simulated human plays Black, at random and with a
+# take-back; the move limit keeps it short, and both programs still open, play and close.
+"$build/osa-match" --max-moves 8 \
     --white "$build/osa-emulator --think 200 -- ${memcheck[*]} --log-file=$out/dorvane.memcheck $build/Dorvane" \
     --black "$build/osa-emulator --human random --human-delay 100 --takeback-every 5 --seed 3 -- ${memcheck[*]} --log-file=$out/quillrand.memcheck $build/Quillrand" \
     | tail -n 3

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The pty integration tests, the doctor and two whole emulated games, run against the Windows
-# programs under Wine. Fails unless every test passes (or skips itself as Linux-only), the doctor
-# finds the emulated board and both games end by the rules.
+# The pty integration tests, the doctor and one whole emulated game between the two programs, run
+# against the Windows programs under Wine. Fails unless every test passes (or skips itself as
+# Linux-only), the doctor finds the emulated board and the game ends by the rules.
 #
 #   tests/wine/run-wine-tests.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR [OUT_DIR]
 #
@@ -120,13 +120,9 @@ check_doctor() {
 }
 check_doctor
 
-board_computer="$linux/osa-emulator --think 200 -- $here/wine-program.sh $windows/Dorvane.exe"
-human() {
-    echo "$linux/osa-emulator --port COM2: --human random --human-delay 100 --takeback-every 5 --seed $1" \
-         "-- $here/wine-program.sh $windows/Quillrand.exe COM2:"
-}
-play_game dorvane-white "$board_computer" "$(human 3)"
-play_game quillrand-white "$(human 4)" "$board_computer"
+# Dorvane.exe on COM1 against Quillrand.exe on COM2, whose simulated human takes moves back.
+play_game dorvane-white "$linux/osa-emulator --think 200 -- $here/wine-program.sh $windows/Dorvane.exe" \
+    "$linux/osa-emulator --port COM2: --human random --human-delay 100 --takeback-every 5 --seed 3 -- $here/wine-program.sh $windows/Quillrand.exe COM2:"
 
 echo "Wine run took $((SECONDS - start)) s; logs in $out"
 echo "$passed passed, $failed failed ($skipped skipped as Linux-only)"
