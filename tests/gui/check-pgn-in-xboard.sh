@@ -44,7 +44,7 @@ reason_in() { movetext "$1" | grep -o '{[^}]*}' | tail -n 1 | tr -d '{}'; }
 check() {
     local pgn=$1 name
     name=$(basename "$pgn" .pgn)
-    timeout 10 xvfb-run -a xboard -ncp -lgf "$pgn" -debug -nameOfDebugFile "$out/$name.debug" \
+    timeout 10 xvfb-run -a -n 120 xboard -ncp -lgf "$pgn" -debug -nameOfDebugFile "$out/$name.debug" \
         -saveSettingsOnExit false -popupExitMessage false > "$out/$name.err" 2>&1 || true
     local expected parsed ended reason shown complaints
     expected=$(san_moves_in "$pgn")

@@ -6,7 +6,7 @@
 # reports must reach xboard whole: polyglot's log shows each info line Dorvane wrote and the
 # thinking line polyglot passed on, which holds only the moves polyglot could play. Meanwhile
 # check-pgn-in-xboard.sh opens osa-match's PGN files in xboard: it waits on xboard, not on the
-# processor.
+# processor, as do the two matches.
 #
 #   tests/gui/run-gui-games.sh [BUILD_DIR] [OUT_DIR]
 #
@@ -43,15 +43,14 @@ exec "$build/osa-emulator" --human random --human-delay 100 --takeback-every 6 -
 SH
 chmod +x "$out"/stockfish/stockfish-depth6 "$out"/dorvane/dorvane-on-emulator "$out"/quillrand/quillrand-on-emulator
 
+# Each match gets X servers of its own numbers, as the matches and the PGN check run at once.
 play_match() {
-    local name=$1
-    echo "== $name against stockfish, two games"
-    (cd "$out" && timeout 1500 xvfb-run -a xboard -fcp "$out/$name/$name-on-emulator" -fd "$out/$name" -fUCI \
+    local name=$1 display=$2
+    (cd "$out" && timeout 1500 xvfb-run -a -n "$display" xboard -fcp "$out/$name/$name-on-emulator" -fd "$out/$name" -fUCI \
         -scp "$out/stockfish/stockfish-depth6" -sd "$out/stockfish" -sUCI \
         -adapterCommand 'polyglot -noini -log true -lf "%fd/polyglot.log" -ec "%fcp" -ed "%fd"' \
         -matchGames 2 -tc 10 -autoCallFlag true -saveGameFile "$out/$name.pgn" \
         -popupExitMessage false -noGUI -soundProgram "" > "$out/$name.log" 2>&1) || true
-    check_games "$out/$name.pgn"
 }
 
 # Every game must have a result and end with one of the GUI's comments for an ending by the rules.
@@ -111,9 +110,14 @@ check_variations() {
 }
 
 bash "$(dirname "$0")/check-pgn-in-xboard.sh" "$build" > "$out/pgn-in-xboard.log" 2>&1 & pgn_check=$!
-play_match dorvane
+play_match dorvane 100 & dorvane_games=$!
+play_match quillrand 110 & quillrand_games=$!
+wait "$dorvane_games" "$quillrand_games"
+echo "== dorvane against stockfish, two games"
+check_games "$out/dorvane.pgn"
 check_variations "$out/dorvane"
-play_match quillrand
+echo "== quillrand against stockfish, two games"
+check_games "$out/quillrand.pgn"
 pgn_status=0
 wait "$pgn_check" || pgn_status=$?
 echo "== xboard reads the PGN files of osa-match"

@@ -43,7 +43,7 @@ play_game() {
     local name=$1 white=$2 black=$3
     shift 3
     echo "== $name"
-    if timeout 2000 xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/pychess-game.py" \
+    if timeout 2000 xvfb-run -a -n 140 -s "-screen 0 1280x1024x24" /usr/bin/python3 "$here/pychess-game.py" \
         --white "$white" --black "$black" --pgn "$out/games.pgn" "$@" > "$out/$name.log" 2>&1; then
         grep -E '^(PVs|result|after the result)' "$out/$name.log"
     else
