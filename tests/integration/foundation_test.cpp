@@ -12,30 +12,23 @@ namespace {
 
 const std::string eor(1, etb);
 
-std::string usage_bytes(const std::string& name, const std::string& version, const std::string& title) {
-    std::string text = "\r\n" + title + "\r\nWritten by Jorvik Tamsel, Version " + version + "\r\n\r\n";
-    text += "Usage: " + name + " [/?] Or [/h]\r\n";
-    text += "       " + name + " [COMx:] [baud]\r\n";
-    text += "Call without parameters sets COM1: with 1200 baud\r\n";
-    text += "Board shall be set to corresponding baud rate before!\r\n\r\n";
-    text += "e.g.   " + name + "                (COM1: with 1200 baud)\r\n";
-    text += "       " + name + " COM2:          (COM2: with 1200 baud)\r\n";
-    text += "       " + name + " COM3: 9600     (COM3: with 9600 baud)\r\n";
-    return text;
+// The usage screens are kept once, in tests/golden, for this test and the package check.
+std::string golden_usage(const std::string& name) {
+    std::ifstream file(std::string(OSA_SOURCE_DIR) + "/tests/golden/" + name + "-usage.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST(StartUp, UsageScreensByteForByte) {
-    const std::pair<std::string, std::string> programs[] = {
-        {"Quillrand", usage_bytes("Quillrand", "1.1", "Play with Scisys/Saitek-Quillrands under Arena")},
-        {"Dorvane", usage_bytes("Dorvane", "1.2", "Dorvane converter for Scisys/Saitek chess boards")},
-    };
-    for (const auto& [name, expected] : programs)
+    for (const char* name : {"Quillrand", "Dorvane"}) {
+        const std::string expected = golden_usage(name);
+        ASSERT_TRUE(expected.starts_with("\r\n")) << name;
         for (const char* argument : {"/?", "/h", "/H"}) {
             WorkDir dir;
             RunningProgram program(executable(name), {argument}, {}, dir.path());
             EXPECT_EQ(program.rest_of_output(), expected) << name << " " << argument;
             EXPECT_EQ(program.wait_exit(), 0);
         }
+    }
 }
 
 TEST(StartUp, ComportFailures) {
