@@ -221,6 +221,55 @@ TEST(Dialogue, UnaskedBytesAreDrainedBeforeEachRankOfASetup) {
     }
 }
 
+struct FenStep {
+    std::string line;
+    std::vector<std::string> commands;  // sent to the board, in order
+    std::vector<std::string> output;    // written to the GUI
+};
+
+// Both programs set a FEN up only when it differs from the last one, whatever came between; a
+// refused text becomes the last FEN too. Each names the rank command its own way.
+TEST(Dialogue, AFenIsSetUpOnlyWhenItIsNew) {
+    const std::string first_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+    const std::string second_fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+    const std::string bad_fen = "8/8/8/8/8/8/8/8 w";
+    const std::pair<const char*, std::string> programs[] = {{"Quillrand", "POSI "}, {"Dorvane", "POSITION "}};
+    for (const auto& [name, keyword] : programs) {
+        const auto setup = [&keyword](const char* side, std::vector<std::string> pieces) {
+            std::vector<std::string> commands{"SETUP", "FUNCTION NEW"};
+            for (const auto& piece : pieces) commands.push_back(keyword + side + " " + piece);
+            commands.insert(commands.end(), {"BOARD OFF", "NORMAL"});
+            return commands;
+        };
+        const auto first_setup = setup("WHITE", {"BKe8", "WPa7", "WKe1"});
+        const FenStep steps[] = {
+            {"position fen " + first_fen, first_setup, {}},
+            {"position fen " + first_fen + " moves a7a8q", {}, {}},
+            {"position fen   " + first_fen + "  ", {}, {}},
+            {"position startpos moves e2e4", {}, {}},
+            {"ucinewgame", {"NEWGAME"}, {}},
+            {"position fen " + first_fen, {}, {}},
+            {"position fen " + second_fen + " moves e2e4", setup("BLACK", {"BKe8", "WPe2", "WKe1"}), {}},
+            {"position fen " + first_fen, first_setup, {}},
+            {"position fen " + bad_fen, {}, {"fen error"}},
+            {"position fen " + bad_fen, {}, {}},
+            {"position fen 4k3/8/8/8/8/8/8/4K3 W - - 0 1", {}, {"fen error"}},
+            {"position fen " + first_fen, first_setup, {}},
+        };
+        ScriptedBoard board;
+        WorkDir dir;
+        RunningProgram program = start_greeted(name, board, dir);
+        for (const auto& step : steps) {
+            program.send_line(step.line);
+            for (const auto& command : step.commands) board.expect(command, ">" + eor);
+            EXPECT_TRUE(board.stays_silent(100ms)) << name << ": " << step.line;
+            for (const auto& text : step.output) EXPECT_EQ(program.next_line(), text) << name << ": " << step.line;
+            program.send_line("isready");
+            EXPECT_EQ(program.next_line(), "readyok") << name << ": " << step.line;
+        }
+    }
+}
+
 TEST(Dialogue, ASilentBoardCostsNoCpu) {
     ScriptedBoard board;
     WorkDir dir;
