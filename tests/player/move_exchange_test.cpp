@@ -100,34 +100,36 @@ struct ConversionCase {
     const char* bestmove;
 };
 
-TEST(MoveExchange, ConversionTableWhileTheHumanPlaysWhite) {
-    const ConversionCase cases[] = {
-        {"e2-e4", "bestmove e2e4"},     {"e4xd5", "bestmove e4d5"},     {"O-O", "bestmove e1g1"},
-        {"O-O-O", "bestmove e1c1"},     {"e7-e8/Q", "bestmove e7e8q"},  {"\r\n>Nb1-c3\x01", "bestmove b1c3"},
-        {"b2xa1/N", "bestmove b2a1n"},  {"Ng8-f6", "bestmove g8f6"},
-    };
-    PlayerSession session;
-    for (const auto& c : cases) {
-        session.program.send_line("position startpos");
-        session.program.send_line("go");
-        // Written in two pieces, the line arrives whole all the same.
-        EXPECT_EQ(human_plays(session, c.report + eor), c.bestmove);
-    }
-}
+// The human's report as the board writes it for each side: up to the end-of-reply character for
+// White, up to LF for Black.
+struct ConversionTable {
+    bool human_black;
+    std::vector<ConversionCase> cases;
+};
 
-TEST(MoveExchange, ConversionTableWhileTheHumanPlaysBlack) {
-    const ConversionCase cases[] = {
-        {"Ng8-f6", "bestmove g8f6"},    {"e4xd5", "bestmove e4d5"},  {"O-O", "bestmove e8g8"},
-        {"O-O-O", "bestmove e8c8"},     {"b2xa1/N", "bestmove b2a1n"}, {"e2-e1/R", "bestmove e2e1r"},
-        {">c7-c5\x17", "bestmove c7c5"},
+TEST(MoveExchange, ConversionTableForEitherSideOfTheHuman) {
+    const ConversionTable tables[] = {
+        {false,
+         {{"e2-e4", "bestmove e2e4"}, {"e4xd5", "bestmove e4d5"}, {"O-O", "bestmove e1g1"}, {"O-O-O", "bestmove e1c1"},
+          {"e7-e8/Q", "bestmove e7e8q"}, {"\r\n>Nb1-c3\x01", "bestmove b1c3"}, {"b2xa1/N", "bestmove b2a1n"},
+          {"Ng8-f6", "bestmove g8f6"}}},
+        {true,
+         {{"Ng8-f6", "bestmove g8f6"}, {"e4xd5", "bestmove e4d5"}, {"O-O", "bestmove e8g8"}, {"O-O-O", "bestmove e8c8"},
+          {"b2xa1/N", "bestmove b2a1n"}, {"e2-e1/R", "bestmove e2e1r"}, {">c7-c5\x17", "bestmove c7c5"}}},
     };
-    PlayerSession session;
-    start_game_as_black(session);
-    EXPECT_EQ(human_plays(session, black_report("e7-e5")), "bestmove e7e5");
-    for (const auto& c : cases) {
-        session.program.send_line("position startpos");
-        session.program.send_line("go");
-        EXPECT_EQ(human_plays(session, black_report(c.report)), c.bestmove);
+    for (const auto& table : tables) {
+        PlayerSession session;
+        if (table.human_black) {
+            start_game_as_black(session);
+            EXPECT_EQ(human_plays(session, black_report("e7-e5")), "bestmove e7e5");
+        }
+        for (const auto& c : table.cases) {
+            session.program.send_line("position startpos");
+            session.program.send_line("go");
+            // Written in two pieces, the line arrives whole all the same.
+            const std::string report = table.human_black ? black_report(c.report) : c.report + eor;
+            EXPECT_EQ(human_plays(session, report), c.bestmove) << table.human_black;
+        }
     }
 }
 
