@@ -12,6 +12,8 @@ import os
 import sys
 import time
 
+# The shared board lives in tests/wine; no compiled copy of it is left in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
 from linked_board import LinkedBoard
 
