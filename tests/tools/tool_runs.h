@@ -68,6 +68,7 @@ inline std::string file_text(const std::string& path) {
     return text.str();
 }
 
+// osa-match's run: everything it wrote, and its exit status.
 struct MatchRun {
     int status;
     std::string output;
@@ -82,6 +83,7 @@ inline MatchRun match(std::vector<std::string> args, int timeout_ms = 60'000) {
     return run;
 }
 
+// The stand-in engine's command line in one of its modes ("first", "random SEED", "script ...").
 inline std::string fake(const std::string& mode) { return std::string(FAKE_UCI_ENGINE) + " " + mode; }
 
 }  // namespace osatest

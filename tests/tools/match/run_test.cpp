@@ -166,20 +166,17 @@ std::string behind_board(const std::string& options, const char* program) {
 
 // The programs pause between exchanges as the real board needs (750 ms per poll, 1500 ms per
 // hand-over), so these games are kept short.
-TEST(ProgramsOnEmulatedBoards, BoardComputerAgainstHumanPlayingBlack) {
-    const auto run = match({"--white", behind_board("--think 100 --level 3", DORVANE), "--black",
-                            behind_board("--human engine --human-delay 20 --level 2 --takeback-every 2", QUILLRAND),
-                            "--max-moves", "3"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(moves_made(run.output), std::pair(3, 3)) << run.output;
-}
-
-TEST(ProgramsOnEmulatedBoards, HumanPlayingWhiteAgainstBoardComputer) {
-    const auto run =
-        match({"--white", behind_board("--human random --seed 4 --human-delay 20 --takeback-every 2", QUILLRAND),
-               "--black", behind_board("--think 100 --level 3", DORVANE), "--max-moves", "3"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(moves_made(run.output), std::pair(3, 3)) << run.output;
+TEST(ProgramsOnEmulatedBoards, TheBoardComputerAgainstTheHumanOnEitherSide) {
+    const std::string computer = behind_board("--think 100 --level 3", DORVANE);
+    const std::pair<std::string, std::string> sides[] = {
+        {computer, behind_board("--human engine --human-delay 20 --level 2 --takeback-every 2", QUILLRAND)},
+        {behind_board("--human random --seed 4 --human-delay 20 --takeback-every 2", QUILLRAND), computer},
+    };
+    for (const auto& [white, black] : sides) {
+        const auto run = match({"--white", white, "--black", black, "--max-moves", "3"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(moves_made(run.output), std::pair(3, 3)) << run.output;
+    }
 }
 
 // Complete games, five seeds for each program, against an opponent that plays at random: to mate,
