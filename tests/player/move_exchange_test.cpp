@@ -133,24 +133,32 @@ TEST(MoveExchange, ConversionTableForEitherSideOfTheHuman) {
     }
 }
 
-TEST(MoveExchange, TakebackWhileTheHumanPlaysWhite) {
-    PlayerSession session;
-    session.program.send_line("go");
-    // The rest of the takeback report runs up to LF and is skipped, a move in it included.
-    EXPECT_EQ(human_plays(session, "Takeback" + eor + "e2-e4\r\n" + "d2-d4" + eor), "bestmove d2d4");
-    session.program.send_line("go");
-    // "Takeback" is looked for once: a second one is only a report without a move.
-    EXPECT_EQ(human_plays(session, "Takeback" + eor + "\n" + "Takeback" + eor + "c2-c4" + eor), "bestmove c2c4");
-}
+// The rest of a takeback report runs up to the other terminator (LF while the human plays White,
+// the end-of-reply character while Black) and is skipped, a move in it included; "Takeback" is
+// looked for once, so a second one is only a report without a move.
+struct TakebackCase {
+    bool human_black;
+    std::pair<std::string, const char*> reports[2];  // the reports to two "go"s, and the bestmove of each
+};
 
-TEST(MoveExchange, TakebackWhileTheHumanPlaysBlack) {
-    PlayerSession session;
-    start_game_as_black(session);
-    // The rest of the takeback report runs up to the end-of-reply character and is skipped.
-    EXPECT_EQ(human_plays(session, "Takeback\r\ne7-e5\r\n" + eor + "c7-c5\r\n"), "bestmove c7c5");
-    session.program.send_line("go");
-    expect_hand_over(session.board, "e2-e4");
-    EXPECT_EQ(human_plays(session, "  Takeback  \r\n" + eor + "O-O-O\r\n"), "bestmove e8c8");
+TEST(MoveExchange, TakebackForEitherSideOfTheHuman) {
+    const TakebackCase cases[] = {
+        {false,
+         {{"Takeback" + eor + "e2-e4\r\n" + "d2-d4" + eor, "bestmove d2d4"},
+          {"Takeback" + eor + "\n" + "Takeback" + eor + "c2-c4" + eor, "bestmove c2c4"}}},
+        {true,
+         {{"Takeback\r\ne7-e5\r\n" + eor + "c7-c5\r\n", "bestmove c7c5"},
+          {"  Takeback  \r\n" + eor + "O-O-O\r\n", "bestmove e8c8"}}},
+    };
+    for (const auto& c : cases) {
+        PlayerSession session;
+        if (c.human_black) start_game_as_black(session);
+        else session.program.send_line("go");
+        EXPECT_EQ(human_plays(session, c.reports[0].first), c.reports[0].second) << c.human_black;
+        session.program.send_line("go");
+        if (c.human_black) expect_hand_over(session.board, "e2-e4");
+        EXPECT_EQ(human_plays(session, c.reports[1].first), c.reports[1].second) << c.human_black;
+    }
 }
 
 TEST(MoveExchange, ReportsWithoutAMoveAreReadPast) {
