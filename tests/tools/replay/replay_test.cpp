@@ -89,38 +89,35 @@ TEST(ParseTrace, SkipsUnknownTagsAndTakesTheLastRun) {
     EXPECT_TRUE(last_run({{1, TraceTag::to_board, "A"}}).empty());
 }
 
-// The stream's state after each piece that is fed to it.
-struct Fed {
-    const char* bytes;
-    bool differs;
-    bool difference_whole;
-    bool complete;
-};
+// What the check says of the stream so far.
+std::string state_of(const StreamCheck& check) {
+    if (check.complete()) return "complete";
+    if (!check.differs()) return "matching";
+    return check.difference_whole() ? "differs, whole line" : "differs";
+}
 
 struct StreamCase {
     const char* expected;
     int lines;
-    std::vector<Fed> pieces;
+    std::vector<std::pair<const char*, const char*>> pieces;  // each piece fed, and the state after it
     LineDifference difference;  // at the end: the difference, or the line still expected
 };
 
 TEST(StreamCheck, ReportsTheWholeDifferingLineWithItsNumberAndWhatIsStillExpected) {
     const StreamCase cases[] = {
         {"OPEN\r\nMOVE e2-e4\r\nCLOSE\r\n", 3,
-         {{"OPEN\r\nMOVE e2-e", false, false, false}, {"3\r", true, false, false}, {"\nCLOSE\r\n", true, true, false}},
+         {{"OPEN\r\nMOVE e2-e", "matching"}, {"3\r", "differs"}, {"\nCLOSE\r\n", "differs, whole line"}},
          {2, "MOVE e2-e4\r\n", "MOVE e2-e3\r\n"}},
         // Bytes past the end differ; a short stream is incomplete.
-        {"A\r\nB\r\n", 2, {{"A\r\nB\r\n", false, false, true}, {"C\n", true, true, false}}, {3, "", "C\n"}},
-        {"A\r\nB\r\n", 2, {{"A\r\nB", false, false, false}}, {2, "B\r\n", "B"}},
+        {"A\r\nB\r\n", 2, {{"A\r\nB\r\n", "complete"}, {"C\n", "differs, whole line"}}, {3, "", "C\n"}},
+        {"A\r\nB\r\n", 2, {{"A\r\nB", "matching"}}, {2, "B\r\n", "B"}},
     };
     for (const auto& c : cases) {
         StreamCheck check(c.expected);
         EXPECT_EQ(check.lines(), c.lines) << c.expected;
-        for (const Fed& piece : c.pieces) {
-            check.feed(piece.bytes);
-            EXPECT_EQ(check.differs(), piece.differs) << piece.bytes;
-            EXPECT_EQ(check.difference_whole(), piece.difference_whole) << piece.bytes;
-            EXPECT_EQ(check.complete(), piece.complete) << piece.bytes;
+        for (const auto& [piece, state] : c.pieces) {
+            check.feed(piece);
+            EXPECT_EQ(state_of(check), state) << piece;
         }
         const auto d = check.difference();
         EXPECT_EQ(d.number, c.difference.number) << c.expected;
