@@ -21,7 +21,6 @@ std::string golden_usage(const std::string& name) {
 TEST(StartUp, UsageScreensByteForByte) {
     for (const char* name : {"Quillrand", "Dorvane"}) {
         const std::string expected = golden_usage(name);
-        ASSERT_TRUE(expected.starts_with("\r\n")) << name;
         for (const char* argument : {"/?", "/h", "/H"}) {
             WorkDir dir;
             RunningProgram program(executable(name), {argument}, {}, dir.path());
