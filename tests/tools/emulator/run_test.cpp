@@ -84,14 +84,10 @@ TEST(ProgramMode, TerminatingTheEmulatorEndsTheProgram) {
     EXPECT_EQ(emulator.wait(5000), 128 + SIGTERM);
 }
 
-TEST(ProgramMode, ProgramThatCannotRunGives127) {
-    Program emulator({OSA_EMULATOR, "--", "/nonexistent/program"});
-    EXPECT_EQ(emulator.wait(5000), 127);
-}
-
-TEST(ProgramMode, BadCommandLineGives2) {
-    Program emulator({OSA_EMULATOR, "--level", "0"});
-    EXPECT_EQ(emulator.wait(5000), 2);
+TEST(ProgramMode, AProgramThatCannotRunGives127AndABadCommandLine2) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{OSA_EMULATOR, "--", "/nonexistent/program"}, 127}, {{OSA_EMULATOR, "--level", "0"}, 2}};
+    for (const auto& [args, status] : cases) EXPECT_EQ(Program(args).wait(5000), status) << args.back();
 }
 
 // The line speed: a reply of n bytes at 1200 baud takes n times 8.33 ms; commands sent while it
