@@ -232,11 +232,11 @@ TEST(Dialogue, AFenIsSetUpOnlyWhenItIsNew) {
     const std::string first_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
     const std::string second_fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
     const std::string bad_fen = "8/8/8/8/8/8/8/8 w";
-    const std::pair<const char*, std::string> programs[] = {{"Quillrand", "POSI "}, {"Dorvane", "POSITION "}};
+    const std::pair<const char*, const char*> programs[] = {{"Quillrand", "POSI "}, {"Dorvane", "POSITION "}};
     for (const auto& [name, keyword] : programs) {
-        const auto setup = [&keyword](const char* side, std::vector<std::string> pieces) {
+        const auto setup = [rank_command = std::string(keyword)](const char* side, std::vector<std::string> pieces) {
             std::vector<std::string> commands{"SETUP", "FUNCTION NEW"};
-            for (const auto& piece : pieces) commands.push_back(keyword + side + " " + piece);
+            for (const auto& piece : pieces) commands.push_back(rank_command + side + " " + piece);
             commands.insert(commands.end(), {"BOARD OFF", "NORMAL"});
             return commands;
         };
