@@ -97,7 +97,7 @@ TEST(MoveExchange, TheBoardSettlesBeforeNormalAndItsChatterIsDiscarded) {
 
 struct ConversionCase {
     const char* report;
-    const char* bestmove;
+    const char* move;  // as the bestmove line gives it
 };
 
 // The human's report as the board writes it for each side: up to the end-of-reply character for
@@ -109,13 +109,10 @@ struct ConversionTable {
 
 TEST(MoveExchange, ConversionTableForEitherSideOfTheHuman) {
     const ConversionTable tables[] = {
-        {false,
-         {{"e2-e4", "bestmove e2e4"}, {"e4xd5", "bestmove e4d5"}, {"O-O", "bestmove e1g1"}, {"O-O-O", "bestmove e1c1"},
-          {"e7-e8/Q", "bestmove e7e8q"}, {"\r\n>Nb1-c3\x01", "bestmove b1c3"}, {"b2xa1/N", "bestmove b2a1n"},
-          {"Ng8-f6", "bestmove g8f6"}}},
-        {true,
-         {{"Ng8-f6", "bestmove g8f6"}, {"e4xd5", "bestmove e4d5"}, {"O-O", "bestmove e8g8"}, {"O-O-O", "bestmove e8c8"},
-          {"b2xa1/N", "bestmove b2a1n"}, {"e2-e1/R", "bestmove e2e1r"}, {">c7-c5\x17", "bestmove c7c5"}}},
+        {false, {{"e2-e4", "e2e4"}, {"e4xd5", "e4d5"}, {"O-O", "e1g1"}, {"O-O-O", "e1c1"}, {"e7-e8/Q", "e7e8q"},
+                 {"\r\n>Nb1-c3\x01", "b1c3"}, {"b2xa1/N", "b2a1n"}, {"Ng8-f6", "g8f6"}}},
+        {true, {{"Ng8-f6", "g8f6"}, {"e4xd5", "e4d5"}, {"O-O", "e8g8"}, {"O-O-O", "e8c8"}, {"b2xa1/N", "b2a1n"},
+                {"e2-e1/R", "e2e1r"}, {">c7-c5\x17", "c7c5"}}},
     };
     for (const auto& table : tables) {
         PlayerSession session;
@@ -128,7 +125,7 @@ TEST(MoveExchange, ConversionTableForEitherSideOfTheHuman) {
             session.program.send_line("go");
             // Written in two pieces, the line arrives whole all the same.
             const std::string report = table.human_black ? black_report(c.report) : c.report + eor;
-            EXPECT_EQ(human_plays(session, report), c.bestmove) << table.human_black;
+            EXPECT_EQ(human_plays(session, report), std::string("bestmove ") + c.move) << table.human_black;
         }
     }
 }
