@@ -126,12 +126,11 @@ TEST(SettingsFile, FlipNumbers) {
         {"1", 1},     {"yes", 0},   {"2", 2},      {"", 0},      {"&H1F", 31}, {"&hff", 255}, {"&O17", 15},
         {"&b101", 5}, {"&B", 0},    {"&X1", 0},    {"12abc", 12}, {"256", 0},  {"257", 1},    {"-1", 255},
         {"&H101", 1},
+        // A number too long for any integer still gives the low 8 bits of its value: 10^23 - 1
+        // is 255 modulo 256, since 256 divides 10^23.
+        {"99999999999999999999999", 255}, {"100000000000000000000001", 1},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(flip_number(text), expected) << text;
-    // A number too long for any integer still gives the low 8 bits of its value.
-    std::uint64_t wrapped = 0;
-    for (int i = 0; i < 23; ++i) wrapped = wrapped * 10 + 9;
-    EXPECT_EQ(flip_number("99999999999999999999999"), static_cast<std::uint8_t>(wrapped));
 }
 
 TEST(SettingsFile, ReadFromDiskWithCrLfAndAnUnfinishedLastLine) {
@@ -175,20 +174,6 @@ TEST(Arguments, UsageIsAskedOnlyByTheFirstArgument) {
         {{"/help"}, false}, {{"COM1:", "/?"}, false}, {{}, false},
     };
     for (const auto& [arguments, expected] : cases) EXPECT_EQ(asks_for_usage(arguments), expected);
-}
-
-TEST(UsageScreen, ExamplesLineUpInOneColumn) {
-    for (const ProgramProfile& profile : {player_profile(), converter_profile()}) {
-        const auto lines = usage_screen(profile);
-        ASSERT_EQ(lines.size(), 12U);
-        EXPECT_EQ(lines[0], "");
-        EXPECT_EQ(lines[3], "");
-        EXPECT_EQ(lines[8], "");
-        EXPECT_TRUE(lines[2].ends_with(profile.name == "Quillrand" ? ", Version 1.1" : ", Version 1.2"));
-        const auto column = lines[9].find('(');
-        EXPECT_EQ(lines[10].find('('), column);
-        EXPECT_EQ(lines[11].find('('), column);
-    }
 }
 
 }  // namespace

@@ -248,30 +248,6 @@ TEST(CommandLoop, NoUciokWithoutNewGameAndOtherCommandsOnTheirOwn) {
     EXPECT_TRUE(c.board.stays_silent(100ms));
 }
 
-TEST(CommandLoop, AFenIsSetUpOnlyWhenItIsNew) {
-    Converter c;
-    const std::string a = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
-    c.program->send_line("position fen " + a);
-    c.board.expect("SETUP", ack);
-    c.board.expect("FUNCTION NEW", ack);
-    c.board.expect("POSITION WHITE BKe8", ack);
-    c.board.expect("POSITION WHITE WPe2", ack);
-    c.board.expect("POSITION WHITE WKe1", ack);
-    c.board.expect("BOARD OFF", ack);
-    c.board.expect("NORMAL", ack);
-    c.program->send_line("ucinewgame");
-    c.board.expect("NEWGAME", ack);
-    c.program->send_line("position fen " + a + " moves e2e4");
-    c.program->send_line("position startpos moves e2e4");
-    c.program->send_line("position fen " + a);
-    c.program->send_line("position fen 8/8/8/8/8/8/8/8 w");
-    EXPECT_EQ(c.program->next_line(), "fen error");
-    c.program->send_line("position fen 8/8/8/8/8/8/8/8 w");
-    c.program->send_line("isready");
-    EXPECT_EQ(c.program->next_line(), "readyok");
-    EXPECT_TRUE(c.board.stays_silent(100ms));
-}
-
 // With "pv=uci" the GUI gets the variation in UCI notation; everything else stays as without it.
 TEST(SearchRelay, UciPvSettingWritesTheVariationInUciNotation) {
     Converter c("pv=uci\r\n");

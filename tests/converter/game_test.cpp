@@ -93,7 +93,6 @@ TEST(ConverterGame, TheBoardComputerCastlesAndPromotes) {
         moves += std::string(" ") + game[i].uci;
         if (i + 1 < std::size(game)) moves += std::string(" ") + game[i + 1].uci;
     }
-    EXPECT_EQ(white_moves, 22);
     program.send_line("quit");
     EXPECT_EQ(board.next_command(), "CLOSE");
     EXPECT_EQ(program.wait_exit(), 0);

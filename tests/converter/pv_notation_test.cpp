@@ -11,7 +11,7 @@ struct VariationCase {
     const char* expected;
 };
 
-TEST(UciVariation, BoardMovesBecomeUciMoves) {
+TEST(UciVariation, BoardMovesBecomeUciMovesUpToTheFirstWordThatIsNoMove) {
     const VariationCase cases[] = {
         {"e7-e5 g1-f3 b8-c6", false, "e7e5 g1f3 b8c6"},
         {"e4xd5 d8xd5", true, "e4d5 d8d5"},
@@ -24,12 +24,7 @@ TEST(UciVariation, BoardMovesBecomeUciMoves) {
         {"g1-f3 O-O+ O-O#", true, "g1f3 e8g8 e1g1"},
         // Extra spaces between moves are passed over.
         {"e2-e4  e7-e5 ", true, "e2e4 e7e5"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(uci_variation(c.pv, c.white_to_move), c.expected) << c.pv;
-}
-
-TEST(UciVariation, TheVariationIsCutAtTheFirstWordThatIsNoMove) {
-    const VariationCase cases[] = {
+        // The variation is cut at the first word that is no move.
         {"e7-e5 00-00 g1-f3", false, "e7e5"},
         {"e7-e5 g1-f3 ...", false, "e7e5 g1f3"},
         {"a7-a8/K e7-e5", true, ""},

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -27,10 +27,27 @@ void search(ScriptedBoard& board, RunningProgram& program, const std::string& mo
     EXPECT_EQ(program.next_line(), "bestmove " + std::string(move.substr(0, 2)) + move.substr(3, 2));
 }
 
-TEST(GuiFaults, InputClosedDuringASearchFinishesItThenCloses) {
+// One program, started and greeted on a scripted board, in a directory of its own.
+struct Greeted {
+    explicit Greeted(const char* name) : program(start_greeted(name, board, dir)) {}
     ScriptedBoard board;
     WorkDir dir;
-    RunningProgram program = start_greeted("Dorvane", board, dir);
+    RunningProgram program;
+};
+
+// The fault tests start a program for each program they try, each on a fresh board.
+class Faults : public testing::Test {
+protected:
+    Greeted& start(const char* name) { return run_.emplace(name); }
+
+private:
+    std::optional<Greeted> run_;
+};
+using GuiFaults = Faults;
+using BoardFaults = Faults;
+
+TEST_F(GuiFaults, InputClosedDuringASearchFinishesItThenCloses) {
+    auto& [board, dir, program] = start("Dorvane");
     program.send_line("go");
     board.expect("PLAY", ack);
     program.close_input();
@@ -41,11 +58,9 @@ TEST(GuiFaults, InputClosedDuringASearchFinishesItThenCloses) {
     EXPECT_EQ(program.rest_of_output(), "info depth 3 score cp 12 pv e2-e4\r\nbestmove e2e4\r\n");
 }
 
-TEST(GuiFaults, OutputClosedByTheGuiNeitherEndsNorSpinsTheProgram) {
+TEST_F(GuiFaults, OutputClosedByTheGuiNeitherEndsNorSpinsTheProgram) {
     for (const char* name : {"Quillrand", "Dorvane"}) {
-        ScriptedBoard board;
-        WorkDir dir;
-        RunningProgram program = start_greeted(name, board, dir);
+        auto& [board, dir, program] = start(name);
         program.close_output();
         for (int i = 0; i < 50; ++i) program.send_line("isready");
         program.send_line("board");
@@ -60,11 +75,9 @@ TEST(GuiFaults, OutputClosedByTheGuiNeitherEndsNorSpinsTheProgram) {
     }
 }
 
-TEST(GuiFaults, AMegabyteLineIsReadWholeAndIgnoredOrUsed) {
+TEST_F(GuiFaults, AMegabyteLineIsReadWholeAndIgnoredOrUsed) {
     for (const char* name : {"Quillrand", "Dorvane"}) {
-        ScriptedBoard board;
-        WorkDir dir;
-        RunningProgram program = start_greeted(name, board, dir);
+        auto& [board, dir, program] = start(name);
         program.send_line(std::string(1 << 20, 'x'));
         std::string moves = "position startpos moves";
         while (moves.size() < (1 << 20)) moves += " g1f3 g8f6 f3g1 f6g8";
@@ -85,7 +98,7 @@ TEST(GuiFaults, AMegabyteLineIsReadWholeAndIgnoredOrUsed) {
     }
 }
 
-TEST(BoardFaults, TheLineVanishingDuringAnyWaitEndsTheProgramAtOnce) {
+TEST_F(BoardFaults, TheLineVanishingDuringAnyWaitEndsTheProgramAtOnce) {
     if (under_launcher()) GTEST_SKIP() << "Wine's ReadFile spins on a pseudo-terminal whose other end has closed";
     enum class During { search, fen_setup, board_listing, move_hand_over };
     const std::pair<const char*, During> cases[] = {
@@ -94,9 +107,7 @@ TEST(BoardFaults, TheLineVanishingDuringAnyWaitEndsTheProgramAtOnce) {
         {"Quillrand", During::move_hand_over},
     };
     for (const auto& [name, during] : cases) {
-        ScriptedBoard board;
-        WorkDir dir;
-        RunningProgram program = start_greeted(name, board, dir);
+        auto& [board, dir, program] = start(name);
         switch (during) {
         case During::search:
             program.send_line("go");
@@ -137,15 +148,18 @@ std::string random_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-TEST(BoardFaults, AMegabyteOfRandomBytesInABoardListing) {
-    ScriptedBoard board;
-    WorkDir dir;
-    RunningProgram program = start_greeted("Dorvane", board, dir);
-    std::string noise = random_bytes(1 << 20, 11);
-    std::replace(noise.begin(), noise.end(), etb, 'E');
-    std::string kept;
-    for (char c : noise)
-        if ((static_cast<unsigned char>(c) >= 32 && c != '>') || c == '\r' || c == '\n') kept.push_back(c);
+// A megabyte of every byte but the end of the reply, over and over: the listing keeps the line
+// breaks and the printable bytes other than the prompt.
+TEST_F(BoardFaults, AMegabyteOfEveryByteInABoardListing) {
+    auto& [board, dir, program] = start("Dorvane");
+    std::string every_byte;
+    for (int code = 0; code < 256; ++code)
+        if (code != etb) every_byte.push_back(static_cast<char>(code));
+    std::string kept_bytes =
+        "\n\r !\"#$%&'()*+,-./0123456789:;<=?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+    for (int code = 127; code < 256; ++code) kept_bytes.push_back(static_cast<char>(code));
+    std::string noise, kept;
+    for (int copy = 0; copy < 4096; ++copy) noise += every_byte, kept += kept_bytes;
     program.send_line("board");
     EXPECT_EQ(board.next_command(), "POSITION");
     board.send(noise + etb);
@@ -155,10 +169,8 @@ TEST(BoardFaults, AMegabyteOfRandomBytesInABoardListing) {
     EXPECT_EQ(program.wait_exit(), 0);
 }
 
-TEST(BoardFaults, RandomBytesDuringASearch) {
-    ScriptedBoard board;
-    WorkDir dir;
-    RunningProgram program = start_greeted("Dorvane", board, dir);
+TEST_F(BoardFaults, RandomBytesDuringASearch) {
+    auto& [board, dir, program] = start("Dorvane");
     program.send_line("go");
     board.expect("PLAY", ack);
     EXPECT_EQ(board.next_command(), "SENDINFO");
@@ -176,10 +188,8 @@ TEST(BoardFaults, RandomBytesDuringASearch) {
     search(board, program, "g1-f3");
 }
 
-TEST(GuiFaults, AThousandLinesQueuedDuringASearchAreHandledInOrder) {
-    ScriptedBoard board;
-    WorkDir dir;
-    RunningProgram program = start_greeted("Dorvane", board, dir);
+TEST_F(GuiFaults, AThousandLinesQueuedDuringASearchAreHandledInOrder) {
+    auto& [board, dir, program] = start("Dorvane");
     program.send_line("go");
     board.expect("PLAY", ack);
     std::string queued;
@@ -197,10 +207,8 @@ TEST(GuiFaults, AThousandLinesQueuedDuringASearchAreHandledInOrder) {
     }
 }
 
-TEST(GuiFaults, AThousandLinesQueuedWhileTheHumanThinks) {
-    ScriptedBoard board;
-    WorkDir dir;
-    RunningProgram program = start_greeted("Quillrand", board, dir);
+TEST_F(GuiFaults, AThousandLinesQueuedWhileTheHumanThinks) {
+    auto& [board, dir, program] = start("Quillrand");
     program.send_line("go");
     board.expect("ANALYSIS", ack);
     std::string queued;

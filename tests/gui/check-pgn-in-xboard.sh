@@ -22,7 +22,6 @@ export PATH=$PATH:/usr/games
 export HOME=$out
 
 engine=$build/tests/fake_uci_engine
-[ -x "$engine" ] || engine=$build/tests/emulator/fake_uci_engine
 [ -x "$engine" ] || { echo "FAIL: no fake_uci_engine below $build/tests"; exit 1; }
 
 play() {

@@ -13,13 +13,11 @@
 # OUT_DIR keeps the logs (a fresh temporary directory by default). Needs wine, makensis, python3.
 set -euo pipefail
 
-usage="usage: run-installer-tests.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR [OUT_DIR]"
-linux=$(cd "${1:?$usage}" && pwd)
-windows=$(cd "${2:?$usage}" && pwd)
-out=${3:-$(mktemp -d /tmp/osa-installer-logs.XXXXXX)}
-mkdir -p "$out"
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/wine/wine-prefix.sh
+source "$source_dir/tests/wine/wine-prefix.sh"
+read_build_directories run-installer-tests.sh osa-installer-logs "$@"
 
 setups=("$windows"/osa-bridge-*-windows-x86_64-setup.exe)
 if [ "${#setups[@]}" -ne 1 ] || [ ! -f "${setups[0]}" ]; then echo "not one installer in $windows: ${setups[*]}"; exit 2; fi
@@ -47,8 +45,6 @@ makensis -V2 -DVERSION="$newer" -DSTAGE="$windows/packaging/windows/osa-bridge-$
     -DOUTFILE="$newer_setup" "$source_dir/packaging/windows/installer.nsi" >"$out/makensis.log" 2>&1 ||
     { cat "$out/makensis.log"; exit 1; }
 
-# shellcheck source=tests/wine/wine-prefix.sh
-source "$source_dir/tests/wine/wine-prefix.sh"
 make_wine_prefix 1 2 >"$out/wine-prefix.log" 2>&1 </dev/null || { cat "$out/wine-prefix.log"; exit 1; }
 
 user=$WINEPREFIX/drive_c/users/$(id -un)

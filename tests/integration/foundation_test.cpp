@@ -12,30 +12,22 @@ namespace {
 
 const std::string eor(1, etb);
 
-std::string usage_bytes(const std::string& name, const std::string& version, const std::string& title) {
-    std::string text = "\r\n" + title + "\r\nWritten by Jorvik Tamsel, Version " + version + "\r\n\r\n";
-    text += "Usage: " + name + " [/?] Or [/h]\r\n";
-    text += "       " + name + " [COMx:] [baud]\r\n";
-    text += "Call without parameters sets COM1: with 1200 baud\r\n";
-    text += "Board shall be set to corresponding baud rate before!\r\n\r\n";
-    text += "e.g.   " + name + "                (COM1: with 1200 baud)\r\n";
-    text += "       " + name + " COM2:          (COM2: with 1200 baud)\r\n";
-    text += "       " + name + " COM3: 9600     (COM3: with 9600 baud)\r\n";
-    return text;
+// The usage screens are kept once, in tests/golden, for this test and the package check.
+std::string golden_usage(const std::string& name) {
+    std::ifstream file(std::string(OSA_SOURCE_DIR) + "/tests/golden/" + name + "-usage.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST(StartUp, UsageScreensByteForByte) {
-    const std::pair<std::string, std::string> programs[] = {
-        {"Quillrand", usage_bytes("Quillrand", "1.1", "Play with Scisys/Saitek-Quillrands under Arena")},
-        {"Dorvane", usage_bytes("Dorvane", "1.2", "Dorvane converter for Scisys/Saitek chess boards")},
-    };
-    for (const auto& [name, expected] : programs)
+    for (const char* name : {"Quillrand", "Dorvane"}) {
+        const std::string expected = golden_usage(name);
         for (const char* argument : {"/?", "/h", "/H"}) {
             WorkDir dir;
             RunningProgram program(executable(name), {argument}, {}, dir.path());
             EXPECT_EQ(program.rest_of_output(), expected) << name << " " << argument;
             EXPECT_EQ(program.wait_exit(), 0);
         }
+    }
 }
 
 TEST(StartUp, ComportFailures) {
@@ -225,6 +217,55 @@ TEST(Dialogue, UnaskedBytesAreDrainedBeforeEachRankOfASetup) {
         program.send_line("quit");
         EXPECT_EQ(board.next_command(), "CLOSE") << name;
         EXPECT_EQ(program.wait_exit(), 0) << name;
+    }
+}
+
+struct FenStep {
+    std::string line;
+    std::vector<std::string> commands;  // sent to the board, in order
+    std::vector<std::string> output;    // written to the GUI
+};
+
+// Both programs set a FEN up only when it differs from the last one, whatever came between; a
+// refused text becomes the last FEN too. Each names the rank command its own way.
+TEST(Dialogue, AFenIsSetUpOnlyWhenItIsNew) {
+    const std::string first_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+    const std::string second_fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+    const std::string bad_fen = "8/8/8/8/8/8/8/8 w";
+    const std::pair<const char*, const char*> programs[] = {{"Quillrand", "POSI "}, {"Dorvane", "POSITION "}};
+    for (const auto& [name, keyword] : programs) {
+        const auto setup = [rank_command = std::string(keyword)](const char* side, std::vector<std::string> pieces) {
+            std::vector<std::string> commands{"SETUP", "FUNCTION NEW"};
+            for (const auto& piece : pieces) commands.push_back(rank_command + side + " " + piece);
+            commands.insert(commands.end(), {"BOARD OFF", "NORMAL"});
+            return commands;
+        };
+        const auto first_setup = setup("WHITE", {"BKe8", "WPa7", "WKe1"});
+        const FenStep steps[] = {
+            {"position fen " + first_fen, first_setup, {}},
+            {"position fen " + first_fen + " moves a7a8q", {}, {}},
+            {"position fen   " + first_fen + "  ", {}, {}},
+            {"position startpos moves e2e4", {}, {}},
+            {"ucinewgame", {"NEWGAME"}, {}},
+            {"position fen " + first_fen, {}, {}},
+            {"position fen " + second_fen + " moves e2e4", setup("BLACK", {"BKe8", "WPe2", "WKe1"}), {}},
+            {"position fen " + first_fen, first_setup, {}},
+            {"position fen " + bad_fen, {}, {"fen error"}},
+            {"position fen " + bad_fen, {}, {}},
+            {"position fen 4k3/8/8/8/8/8/8/4K3 W - - 0 1", {}, {"fen error"}},
+            {"position fen " + first_fen, first_setup, {}},
+        };
+        ScriptedBoard board;
+        WorkDir dir;
+        RunningProgram program = start_greeted(name, board, dir);
+        for (const auto& step : steps) {
+            program.send_line(step.line);
+            for (const auto& command : step.commands) board.expect(command, ">" + eor);
+            EXPECT_TRUE(board.stays_silent(100ms)) << name << ": " << step.line;
+            for (const auto& text : step.output) EXPECT_EQ(program.next_line(), text) << name << ": " << step.line;
+            program.send_line("isready");
+            EXPECT_EQ(program.next_line(), "readyok") << name << ": " << step.line;
+        }
     }
 }
 

@@ -123,47 +123,11 @@ install_packages() {
     done
 }
 
-expected_usage() {
-    case $1 in
-    Quillrand) cat << 'EOF'
-
-Play with Scisys/Saitek-Quillrands under Arena
-Written by Jorvik Tamsel, Version 1.1
-
-Usage: Quillrand [/?] Or [/h]
-       Quillrand [COMx:] [baud]
-Call without parameters sets COM1: with 1200 baud
-Board shall be set to corresponding baud rate before!
-
-e.g.   Quillrand                (COM1: with 1200 baud)
-       Quillrand COM2:          (COM2: with 1200 baud)
-       Quillrand COM3: 9600     (COM3: with 9600 baud)
-EOF
-        ;;
-    Dorvane) cat << 'EOF'
-
-Dorvane converter for Scisys/Saitek chess boards
-Written by Jorvik Tamsel, Version 1.2
-
-Usage: Dorvane [/?] Or [/h]
-       Dorvane [COMx:] [baud]
-Call without parameters sets COM1: with 1200 baud
-Board shall be set to corresponding baud rate before!
-
-e.g.   Dorvane                (COM1: with 1200 baud)
-       Dorvane COM2:          (COM2: with 1200 baud)
-       Dorvane COM3: 9600     (COM3: with 9600 baud)
-EOF
-        ;;
-    esac
-}
-
-# Every line of the screen ends with CR LF, as all of the programs' console output does.
+# The screen byte for byte, CR LF line ends included, as tests/golden keeps it.
 check_usage_screen() {
-    local program=$1 screen
-    screen=$(cd "$work_dir" && timeout 10 "$program" '/?') || fail "$program /? ended with status $?"
-    [ "$(printf '%s\n' "$screen" | grep -c $'\r$')" -eq 12 ] || fail "$program /?: not 12 lines ended by CR LF"
-    diff <(expected_usage "$program") <(printf '%s\n' "$screen" | tr -d '\r') ||
+    local program=$1
+    (cd "$work_dir" && timeout 10 "$program" '/?') > "$work_dir/usage.txt" || fail "$program /? ended with status $?"
+    cmp "$source_dir/tests/golden/$program-usage.txt" "$work_dir/usage.txt" ||
         fail "$program /? does not print its usage screen"
     echo "$program /?: the usage screen"
 }

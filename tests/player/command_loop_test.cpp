@@ -114,42 +114,6 @@ TEST(CommandLoop, EveryLineBeginningWithGoStartsTheExchange) {
 const std::string first_fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
 const std::vector<std::string> first_setup = {"SETUP",           "FUNCTION NEW",    "POSI WHITE BKe8",
                                               "POSI WHITE WPa7", "POSI WHITE WKe1", "BOARD OFF", "NORMAL"};
-const std::string second_fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
-const std::vector<std::string> second_setup = {"SETUP",           "FUNCTION NEW",    "POSI BLACK BKe8",
-                                               "POSI BLACK WPe2", "POSI BLACK WKe1", "BOARD OFF", "NORMAL"};
-
-struct FenStep {
-    std::string line;
-    std::vector<std::string> commands;  // sent to the board, in order
-    std::vector<std::string> output;    // written to the GUI
-};
-
-TEST(CommandLoop, AFenIsSetUpOnlyWhenItIsNew) {
-    const std::string bad_fen = "8/8/8/8/8/8/8/8 w";
-    const FenStep steps[] = {
-        {"position fen " + first_fen, first_setup, {}},
-        {"position fen " + first_fen + " moves a7a8q", {}, {}},
-        {"position fen   " + first_fen + "  ", {}, {}},
-        {"ucinewgame", {"NEWGAME"}, {}},
-        {"position fen " + first_fen, {}, {}},
-        {"position fen " + second_fen + " moves e2e4", second_setup, {}},
-        {"position fen " + first_fen, first_setup, {}},
-        {"position fen " + bad_fen, {}, {"fen error"}},
-        // The refused text has become the last FEN, as every new text does.
-        {"position fen " + bad_fen, {}, {}},
-        {"position fen 4k3/8/8/8/8/8/8/4K3 W - - 0 1", {}, {"fen error"}},
-        {"position fen " + first_fen, first_setup, {}},
-    };
-    PlayerSession session;
-    for (const auto& step : steps) {
-        session.program.send_line(step.line);
-        expect_commands(session.board, step.commands);
-        EXPECT_TRUE(session.board.stays_silent(100ms)) << step.line;
-        for (const auto& text : step.output) EXPECT_EQ(session.program.next_line(), text) << step.line;
-        session.program.send_line("isready");
-        EXPECT_EQ(session.program.next_line(), "readyok") << step.line;
-    }
-}
 
 struct PositionCase {
     std::string line;

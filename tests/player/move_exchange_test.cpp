@@ -97,58 +97,65 @@ TEST(MoveExchange, TheBoardSettlesBeforeNormalAndItsChatterIsDiscarded) {
 
 struct ConversionCase {
     const char* report;
-    const char* bestmove;
+    const char* move;  // as the bestmove line gives it
 };
 
-TEST(MoveExchange, ConversionTableWhileTheHumanPlaysWhite) {
-    const ConversionCase cases[] = {
-        {"e2-e4", "bestmove e2e4"},     {"e4xd5", "bestmove e4d5"},     {"O-O", "bestmove e1g1"},
-        {"O-O-O", "bestmove e1c1"},     {"e7-e8/Q", "bestmove e7e8q"},  {"\r\n>Nb1-c3\x01", "bestmove b1c3"},
-        {"b2xa1/N", "bestmove b2a1n"},  {"Ng8-f6", "bestmove g8f6"},
+// The human's report as the board writes it for each side: up to the end-of-reply character for
+// White, up to LF for Black.
+struct ConversionTable {
+    bool human_black;
+    std::vector<ConversionCase> cases;
+};
+
+TEST(MoveExchange, ConversionTableForEitherSideOfTheHuman) {
+    const ConversionTable tables[] = {
+        {false, {{"e2-e4", "e2e4"}, {"e4xd5", "e4d5"}, {"O-O", "e1g1"}, {"O-O-O", "e1c1"}, {"e7-e8/Q", "e7e8q"},
+                 {"\r\n>Nb1-c3\x01", "b1c3"}, {"b2xa1/N", "b2a1n"}, {"Ng8-f6", "g8f6"}}},
+        {true, {{"Ng8-f6", "g8f6"}, {"e4xd5", "e4d5"}, {"O-O", "e8g8"}, {"O-O-O", "e8c8"}, {"b2xa1/N", "b2a1n"},
+                {"e2-e1/R", "e2e1r"}, {">c7-c5\x17", "c7c5"}}},
     };
-    PlayerSession session;
-    for (const auto& c : cases) {
-        session.program.send_line("position startpos");
-        session.program.send_line("go");
-        // Written in two pieces, the line arrives whole all the same.
-        EXPECT_EQ(human_plays(session, c.report + eor), c.bestmove);
+    for (const auto& table : tables) {
+        PlayerSession session;
+        if (table.human_black) {
+            start_game_as_black(session);
+            EXPECT_EQ(human_plays(session, black_report("e7-e5")), "bestmove e7e5");
+        }
+        for (const auto& c : table.cases) {
+            session.program.send_line("position startpos");
+            session.program.send_line("go");
+            // Written in two pieces, the line arrives whole all the same.
+            const std::string report = table.human_black ? black_report(c.report) : c.report + eor;
+            EXPECT_EQ(human_plays(session, report), std::string("bestmove ") + c.move) << table.human_black;
+        }
     }
 }
 
-TEST(MoveExchange, ConversionTableWhileTheHumanPlaysBlack) {
-    const ConversionCase cases[] = {
-        {"Ng8-f6", "bestmove g8f6"},    {"e4xd5", "bestmove e4d5"},  {"O-O", "bestmove e8g8"},
-        {"O-O-O", "bestmove e8c8"},     {"b2xa1/N", "bestmove b2a1n"}, {"e2-e1/R", "bestmove e2e1r"},
-        {">c7-c5\x17", "bestmove c7c5"},
+// The rest of a takeback report runs up to the other terminator (LF while the human plays White,
+// the end-of-reply character while Black) and is skipped, a move in it included; "Takeback" is
+// looked for once, so a second one is only a report without a move.
+struct TakebackCase {
+    bool human_black;
+    std::pair<std::string, const char*> reports[2];  // the reports to two "go"s, and the bestmove of each
+};
+
+TEST(MoveExchange, TakebackForEitherSideOfTheHuman) {
+    const TakebackCase cases[] = {
+        {false,
+         {{"Takeback" + eor + "e2-e4\r\n" + "d2-d4" + eor, "bestmove d2d4"},
+          {"Takeback" + eor + "\n" + "Takeback" + eor + "c2-c4" + eor, "bestmove c2c4"}}},
+        {true,
+         {{"Takeback\r\ne7-e5\r\n" + eor + "c7-c5\r\n", "bestmove c7c5"},
+          {"  Takeback  \r\n" + eor + "O-O-O\r\n", "bestmove e8c8"}}},
     };
-    PlayerSession session;
-    start_game_as_black(session);
-    EXPECT_EQ(human_plays(session, black_report("e7-e5")), "bestmove e7e5");
     for (const auto& c : cases) {
-        session.program.send_line("position startpos");
+        PlayerSession session;
+        if (c.human_black) start_game_as_black(session);
+        else session.program.send_line("go");
+        EXPECT_EQ(human_plays(session, c.reports[0].first), c.reports[0].second) << c.human_black;
         session.program.send_line("go");
-        EXPECT_EQ(human_plays(session, black_report(c.report)), c.bestmove);
+        if (c.human_black) expect_hand_over(session.board, "e2-e4");
+        EXPECT_EQ(human_plays(session, c.reports[1].first), c.reports[1].second) << c.human_black;
     }
-}
-
-TEST(MoveExchange, TakebackWhileTheHumanPlaysWhite) {
-    PlayerSession session;
-    session.program.send_line("go");
-    // The rest of the takeback report runs up to LF and is skipped, a move in it included.
-    EXPECT_EQ(human_plays(session, "Takeback" + eor + "e2-e4\r\n" + "d2-d4" + eor), "bestmove d2d4");
-    session.program.send_line("go");
-    // "Takeback" is looked for once: a second one is only a report without a move.
-    EXPECT_EQ(human_plays(session, "Takeback" + eor + "\n" + "Takeback" + eor + "c2-c4" + eor), "bestmove c2c4");
-}
-
-TEST(MoveExchange, TakebackWhileTheHumanPlaysBlack) {
-    PlayerSession session;
-    start_game_as_black(session);
-    // The rest of the takeback report runs up to the end-of-reply character and is skipped.
-    EXPECT_EQ(human_plays(session, "Takeback\r\ne7-e5\r\n" + eor + "c7-c5\r\n"), "bestmove c7c5");
-    session.program.send_line("go");
-    expect_hand_over(session.board, "e2-e4");
-    EXPECT_EQ(human_plays(session, "  Takeback  \r\n" + eor + "O-O-O\r\n"), "bestmove e8c8");
 }
 
 TEST(MoveExchange, ReportsWithoutAMoveAreReadPast) {

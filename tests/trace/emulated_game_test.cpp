@@ -132,45 +132,40 @@ bool program_moves(GuiSide& gui, Position& position, std::string& moves) {
     return true;
 }
 
-// The board computer plays White; the GUI answers with random moves.
-GameRun dorvane_game(const WorkDir& dir, const GameSetting& setting) {
-    GuiSide gui("Dorvane", dir, with({"--seed", "5", "--think", "5000", "--level", "2"}, setting));
+// The program's side against random moves of the GUI's own, White moving first.
+GameRun against_random_moves(GuiSide& gui, const GameSetting& setting, bool program_plays_white) {
     open_game(gui);
     Position position;
     std::mt19937 choose(11);
     std::string moves;
+    const auto move = [&](bool programs_turn) {
+        if (programs_turn) return program_moves(gui, position, moves);
+        const std::string random = random_move(position, choose);
+        play(position, random);
+        moves += " " + random;
+        return true;
+    };
     int played = 0;
     while (played < setting.limit && !decided(position)) {
-        if (!program_moves(gui, position, moves)) break;
+        if (!move(program_plays_white)) break;
         ++played;
-        if (decided(position)) break;
-        const std::string answer = random_move(position, choose);
-        play(position, answer);
-        moves += " " + answer;
+        if (decided(position) || !move(!program_plays_white)) break;
     }
     return gui.finish(position, played);
 }
 
-// The GUI's engine plays White at random; the human on the board plays Black with the emulator's
-// own search, taking back now and then.
+// The board computer plays White.
+GameRun dorvane_game(const WorkDir& dir, const GameSetting& setting) {
+    GuiSide gui("Dorvane", dir, with({"--seed", "5", "--think", "5000", "--level", "2"}, setting));
+    return against_random_moves(gui, setting, true);
+}
+
+// The human on the board plays Black with the emulator's own search, taking back now and then.
 GameRun quillrand_game(const WorkDir& dir, const GameSetting& setting) {
     GuiSide gui("Quillrand", dir,
                 with({"--seed", "5", "--human", "engine", "--level", "2", "--human-delay", "0", "--takeback-every", "5"},
                      setting));
-    open_game(gui);
-    Position position;
-    std::mt19937 choose(11);
-    std::string moves;
-    int played = 0;
-    while (played < setting.limit && !decided(position)) {
-        const std::string own = random_move(position, choose);
-        play(position, own);
-        moves += " " + own;
-        ++played;
-        if (decided(position)) break;
-        if (!program_moves(gui, position, moves)) break;
-    }
-    return gui.finish(position, played);
+    return against_random_moves(gui, setting, false);
 }
 
 // The board's log lines of one kind ("<- " commands, "-> " replies), each with the given end.

@@ -53,6 +53,14 @@ public:
         seen_.commands.push_back(command + "\r\n");
         board_sends(reply);
     }
+    // The opening dialogue with "Board v1", then the program's two mode commands.
+    void greeted(const char* first_mode, const char* second_mode) {
+        command("ENGLISH", "");
+        command("OPEN", "Board v1\r\n" + ack);
+        line_out("info string Board v1");
+        command(first_mode);
+        command(second_mode);
+    }
     // Bytes the program is not waiting for: sent once they are all on its end of the line.
     void unasked(const std::string& bytes) {
         board_.send_unasked(bytes);
@@ -82,11 +90,7 @@ private:
 // its end-of-reply character read later, a last line without a line end.
 Transcript quillrand_run(const WorkDir& dir, const std::map<std::string, std::string>& environment = {}) {
     Dialogue d("Quillrand", dir, environment);
-    d.command("ENGLISH", "");
-    d.command("OPEN", "Board v1\r\n" + ack);
-    d.line_out("info string Board v1");
-    d.command("SENDINFO OFF");
-    d.command("BOARD ON");
+    d.greeted("SENDINFO OFF", "BOARD ON");
     d.gui("uci\n");
     for (const char* line : {"id name Quillrand V1.1", "id author Jorvik Tamsel", "option name OwnBook type check default true"})
         d.line_out(line);
@@ -109,11 +113,7 @@ Transcript quillrand_run(const WorkDir& dir, const std::map<std::string, std::st
 // Two polls of a search, a setlevel answer and a board listing with its line breaks.
 Transcript dorvane_run(const WorkDir& dir, const std::map<std::string, std::string>& environment = {}) {
     Dialogue d("Dorvane", dir, environment);
-    d.command("ENGLISH", "");
-    d.command("OPEN", "Board v1\r\n" + ack);
-    d.line_out("info string Board v1");
-    d.command("BOARD OFF");
-    d.command("SENDINFO OFF");
+    d.greeted("BOARD OFF", "SENDINFO OFF");
     d.gui("setlevel 03\n");
     d.command("setlevel 03", "Level 03" + ack);
     d.line_out("Level 03");

@@ -9,46 +9,27 @@ while. EOT (4) makes it close its end, as a board that is switched off does, and
 pseudo-terminal behind LINK. It ends when its standard input closes.
 """
 import os
-import pty
-import select
 import sys
 import time
-import tty
+
+# The shared board lives in tests/wine; no compiled copy of it is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+from linked_board import LinkedBoard
 
 EOT = b"\x04"
 ENQ = b"\x05"
 
 
-def serve(link):
-    """A new pseudo-terminal behind link: its two ends. The board keeps the device's end open
-    too, so that its own end never reads a hang-up while no program has the port open; both ends
-    are raw, so that nothing comes back that the program did not send."""
-    board, device = pty.openpty()
-    tty.setraw(board)
-    tty.setraw(device)
-    os.symlink(os.ttyname(device), link + ".new")
-    os.replace(link + ".new", link)
-    return board, device
-
-
 def main():
-    link = sys.argv[1]
-    board, device = serve(link)
-    while True:
-        ready, _, _ = select.select([board, sys.stdin], [], [])
-        if sys.stdin in ready and not os.read(sys.stdin.fileno(), 1):
-            return
-        if board not in ready:
-            continue
-        got = os.read(board, 4096)
+    board = LinkedBoard(sys.argv[1])
+    for got in board.received():
         if EOT in got:
-            os.close(board)
-            os.close(device)
-            board, device = serve(link)
+            board.replug()
         else:
             if ENQ in got:
                 time.sleep(0.3)
-            os.write(board, got)
+            board.send(got)
 
 
 if __name__ == "__main__":

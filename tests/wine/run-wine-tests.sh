@@ -13,12 +13,10 @@
 # they run one at a time.
 set -euo pipefail
 
-usage="usage: run-wine-tests.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR [OUT_DIR]"
-linux=$(cd "${1:?$usage}" && pwd)
-windows=$(cd "${2:?$usage}" && pwd)
-out=${3:-$(mktemp -d /tmp/osa-wine-logs.XXXXXX)}
-mkdir -p "$out"
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/wine/wine-prefix.sh
+source "$here/wine-prefix.sh"
+read_build_directories run-wine-tests.sh osa-wine-logs "$@"
 test_programs=(foundation_tests player_tests converter_integration_tests fault_tests outside_tests)
 ports=(1 2 3 7)  # COM3 and COM7 come from a start-up test's command line and settings file
 
@@ -40,9 +38,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# shellcheck source=tests/wine/wine-prefix.sh
-source "$here/wine-prefix.sh"
 
 passed=0
 failed=0

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # The Wine prefix of the tests against the Windows programs, with COM ports on links that each test
-# points to its board's pseudo-terminal (wine-program.sh does that). Sourced by the test scripts:
+# points to its board's pseudo-terminal (wine-program.sh does that). Sourced by the test scripts,
+# which read their arguments with read_build_directories below:
 #
 #   WINEPREFIX=DIR OSA_COM_LINKS=DIR make_wine_prefix 1 2 ...
 #
@@ -9,6 +10,23 @@
 # stay up and every program starts warm; stop it with wineserver -k. Wine's helpers inherit the
 # standard streams of the process that starts them: send this function's output to a file, never
 # into a pipe.
+# The directories of a test script's arguments, LINUX_BUILD_DIR WINDOWS_BUILD_DIR [OUT_DIR]:
+#
+#   read_build_directories SCRIPT LOGS "$@"
+#
+# sets linux and windows to the two build directories and out to OUT_DIR, made if missing, or to a
+# fresh directory /tmp/LOGS.XXXXXX; without the two build directories it names SCRIPT's usage
+# and ends the script.
+# shellcheck disable=SC2034  # linux, windows and out are the sourcing script's
+read_build_directories() {
+    local usage="usage: $1 LINUX_BUILD_DIR WINDOWS_BUILD_DIR [OUT_DIR]" logs=$2
+    local linux_build_dir=${3:-} windows_build_dir=${4:-}
+    linux=$(cd "${linux_build_dir:?$usage}" && pwd)
+    windows=$(cd "${windows_build_dir:?$usage}" && pwd)
+    out=${5:-$(mktemp -d "/tmp/$logs.XXXXXX")}
+    mkdir -p "$out"
+}
+
 make_wine_prefix() {
     mkdir -p "$WINEPREFIX" "$OSA_COM_LINKS"
     wineserver -p

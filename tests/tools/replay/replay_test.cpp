@@ -89,37 +89,41 @@ TEST(ParseTrace, SkipsUnknownTagsAndTakesTheLastRun) {
     EXPECT_TRUE(last_run({{1, TraceTag::to_board, "A"}}).empty());
 }
 
-TEST(StreamCheck, ReportsTheWholeDifferingLineWithItsNumber) {
-    StreamCheck check("OPEN\r\nMOVE e2-e4\r\nCLOSE\r\n");
-    check.feed("OPEN\r\nMOVE e2-e");
-    EXPECT_FALSE(check.differs());
-    check.feed("3\r");
-    EXPECT_TRUE(check.differs());
-    EXPECT_FALSE(check.difference_whole());
-    check.feed("\nCLOSE\r\n");
-    EXPECT_TRUE(check.difference_whole());
-    const auto d = check.difference();
-    EXPECT_EQ(d.number, 2);
-    EXPECT_EQ(d.recorded, "MOVE e2-e4\r\n");
-    EXPECT_EQ(d.received, "MOVE e2-e3\r\n");
+// What the check says of the stream so far.
+std::string state_of(const StreamCheck& check) {
+    if (check.complete()) return "complete";
+    if (!check.differs()) return "matching";
+    return check.difference_whole() ? "differs, whole line" : "differs";
 }
 
-TEST(StreamCheck, BytesPastTheEndDifferAndAShortStreamIsIncomplete) {
-    StreamCheck check("A\r\nB\r\n");
-    check.feed("A\r\nB\r\n");
-    EXPECT_TRUE(check.complete());
-    check.feed("C\n");
-    EXPECT_TRUE(check.difference_whole());
-    EXPECT_EQ(check.difference().number, 3);
-    EXPECT_EQ(check.difference().recorded, "");
-    EXPECT_EQ(check.lines(), 2);
+struct StreamCase {
+    const char* expected;
+    int lines;
+    std::vector<std::pair<const char*, const char*>> pieces;  // each piece fed, and the state after it
+    LineDifference difference;  // at the end: the difference, or the line still expected
+};
 
-    StreamCheck short_one("A\r\nB\r\n");
-    short_one.feed("A\r\nB");
-    EXPECT_FALSE(short_one.complete());
-    EXPECT_FALSE(short_one.differs());
-    EXPECT_EQ(short_one.difference().recorded, "B\r\n");
-    EXPECT_EQ(short_one.difference().received, "B");
+TEST(StreamCheck, ReportsTheWholeDifferingLineWithItsNumberAndWhatIsStillExpected) {
+    const StreamCase cases[] = {
+        {"OPEN\r\nMOVE e2-e4\r\nCLOSE\r\n", 3,
+         {{"OPEN\r\nMOVE e2-e", "matching"}, {"3\r", "differs"}, {"\nCLOSE\r\n", "differs, whole line"}},
+         {2, "MOVE e2-e4\r\n", "MOVE e2-e3\r\n"}},
+        // Bytes past the end differ; a short stream is incomplete.
+        {"A\r\nB\r\n", 2, {{"A\r\nB\r\n", "complete"}, {"C\n", "differs, whole line"}}, {3, "", "C\n"}},
+        {"A\r\nB\r\n", 2, {{"A\r\nB", "matching"}}, {2, "B\r\n", "B"}},
+    };
+    for (const auto& c : cases) {
+        StreamCheck check(c.expected);
+        EXPECT_EQ(check.lines(), c.lines) << c.expected;
+        for (const auto& [piece, state] : c.pieces) {
+            check.feed(piece);
+            EXPECT_EQ(state_of(check), state) << piece;
+        }
+        const auto d = check.difference();
+        EXPECT_EQ(d.number, c.difference.number) << c.expected;
+        EXPECT_EQ(d.recorded, c.difference.recorded) << c.expected;
+        EXPECT_EQ(d.received, c.difference.received) << c.expected;
+    }
 }
 
 std::vector<TraceEntry> recording() {
