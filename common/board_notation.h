@@ -15,6 +15,9 @@ namespace osa {
 // "a1" to "h8".
 bool is_square(std::string_view text);
 
+// The word without the one check or mate sign ("+" or "#") that may follow a move.
+std::string_view without_check_sign(std::string_view word);
+
 // The UCI letter of a promotion piece written in either case ("Q" gives 'q'); a king or a pawn is
 // no promotion piece.
 std::optional<char> promotion_letter(char piece);

@@ -162,6 +162,11 @@ std::optional<Move> parse_uci(const Position& pos, std::string_view text) {
     return move;
 }
 
+std::string check_sign(const Position& after) {
+    if (!after.in_check()) return "";
+    return after.legal_moves().empty() ? "#" : "+";
+}
+
 std::string placement_field(const Placement& squares) {
     std::string field;
     for (int rank = 7; rank >= 0; --rank) {

@@ -124,4 +124,8 @@ std::optional<int> parse_square(std::string_view text);
 std::string uci_text(const Move& move);
 std::optional<Move> parse_uci(const Position& pos, std::string_view text);
 
+// The sign written after the move that led to this position: "#" when the side to move is mated,
+// "+" when it is in check, nothing otherwise.
+std::string check_sign(const Position& after);
+
 }  // namespace osa::chess
