@@ -187,6 +187,16 @@ std::string placement_field(const Placement& squares) {
     return field;
 }
 
+std::string drawn_rank(const Placement& placement, int rank) {
+    std::string line;
+    for (int file = 0; file < 8; ++file) {
+        const Piece p = placement[square_at(file, rank)];
+        line += ' ';
+        line += p == 0 ? '.' : fen_letter(p);
+    }
+    return line;
+}
+
 int inferred_castling_rights(const Placement& squares) {
     int rights = 0;
     const auto has = [&](int sq, Colour c, PieceType t) { return squares[sq] == make_piece(c, t); };

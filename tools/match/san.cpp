@@ -46,15 +46,6 @@ std::string san_text(const Position& before, const Move& move) {
     return text + check_sign(after);
 }
 
-std::vector<std::string> san_moves(Position start, const std::vector<Move>& moves) {
-    std::vector<std::string> texts;
-    for (const Move& move : moves) {
-        texts.push_back(san_text(start, move));
-        start.make(move);
-    }
-    return texts;
-}
-
 std::string move_number_text(const Position& before) {
     return std::to_string(before.fullmove_number()) + (before.side_to_move() == white ? "." : "...");
 }
