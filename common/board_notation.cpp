@@ -70,4 +70,6 @@ bool is_castling(std::string_view board_move) {
     return board_move.starts_with("O-O") && uci_from_board_word(board_move, true).has_value();
 }
 
+bool names_move(std::string_view board_text) { return board_text.size() >= 5 || is_castling(board_text); }
+
 }  // namespace osa

@@ -47,4 +47,8 @@ std::optional<std::string> uci_from_board_word(std::string_view word, bool white
 // when the castling gives one.
 bool is_castling(std::string_view board_move);
 
+// Whether a text in board notation names a move: castling, or five characters or more ("e2-e4";
+// the form is not checked further). A shorter text (none given, a cut-off report) names none.
+bool names_move(std::string_view board_text);
+
 }  // namespace osa
