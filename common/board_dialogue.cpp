@@ -45,10 +45,8 @@ std::string collect_reply(SerialLine& line, char terminator, LineBreaks breaks) 
     std::string reply;
     for (;;) {
         const char c = read_board(line, 1)[0];
-        const auto code = static_cast<unsigned char>(c);
-        const bool printable = code >= 32 && c != '>';
         const bool kept_break = breaks == LineBreaks::keep && (c == '\r' || c == '\n');
-        if (printable || kept_break) reply.push_back(c);
+        if (is_reply_text(c) || kept_break) reply.push_back(c);
         if (c == terminator) return reply;
     }
 }

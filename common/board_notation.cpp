@@ -1,13 +1,12 @@
 #include "board_notation.h"
 
+#include "chess.h"
 #include "text.h"
 
 #include <algorithm>
 
 namespace osa {
 namespace {
-
-bool is_check_sign(char c) { return c == '+' || c == '#'; }
 
 // "O-O-O" is tried first: "O-O" is its beginning.
 std::optional<ReadMove> read_castling(std::string_view text, bool white_to_move) {
@@ -25,8 +24,11 @@ bool joins_two_squares(std::string_view text) {
 
 }  // namespace
 
-bool is_square(std::string_view text) {
-    return text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8';
+bool is_square(std::string_view text) { return chess::parse_square(text).has_value(); }
+
+std::string_view without_check_sign(std::string_view word) {
+    if (word.ends_with('+') || word.ends_with('#')) word.remove_suffix(1);
+    return word;
 }
 
 bool is_uci_promotion_letter(char letter) { return letter == 'q' || letter == 'r' || letter == 'b' || letter == 'n'; }
@@ -58,7 +60,7 @@ std::optional<ReadMove> read_board_move(std::string_view text, bool white_to_mov
 }
 
 std::optional<std::string> uci_from_board_word(std::string_view word, bool white_to_move) {
-    if (!word.empty() && is_check_sign(word.back())) word.remove_suffix(1);
+    word = without_check_sign(word);
     auto move = read_board_move(word, white_to_move);
     if (!move || move->length != word.size()) return std::nullopt;
     return std::move(move->uci);
@@ -67,5 +69,7 @@ std::optional<std::string> uci_from_board_word(std::string_view word, bool white
 bool is_castling(std::string_view board_move) {
     return board_move.starts_with("O-O") && uci_from_board_word(board_move, true).has_value();
 }
+
+bool names_move(std::string_view board_text) { return board_text.size() >= 5 || is_castling(board_text); }
 
 }  // namespace osa

@@ -15,6 +15,9 @@ namespace osa {
 // "a1" to "h8".
 bool is_square(std::string_view text);
 
+// The word without the one check or mate sign ("+" or "#") that may follow a move.
+std::string_view without_check_sign(std::string_view word);
+
 // The UCI letter of a promotion piece written in either case ("Q" gives 'q'); a king or a pawn is
 // no promotion piece.
 std::optional<char> promotion_letter(char piece);
@@ -43,5 +46,9 @@ std::optional<std::string> uci_from_board_word(std::string_view word, bool white
 // Castling, which the board writes "O-O" and "O-O-O", with a check or mate sign ("O-O+", "O-O-O#")
 // when the castling gives one.
 bool is_castling(std::string_view board_move);
+
+// Whether a text in board notation names a move: castling, or five characters or more ("e2-e4";
+// the form is not checked further). A shorter text (none given, a cut-off report) names none.
+bool names_move(std::string_view board_text);
 
 }  // namespace osa

@@ -7,4 +7,7 @@ namespace osa {
 constexpr char end_of_reply = 23;
 constexpr char line_feed = 10;
 
+// The bytes that the text of a reply keeps: codes 32 to 255, except the prompt ">".
+constexpr bool is_reply_text(char c) { return static_cast<unsigned char>(c) >= 32 && c != '>'; }
+
 }  // namespace osa

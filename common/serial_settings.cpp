@@ -14,12 +14,10 @@ std::vector<std::string> split_fields(std::string_view text) {
     return fields;
 }
 
-// The port number named by the device part, or nothing when the string has no valid device part.
-std::optional<unsigned long> port_number(std::string_view device_part, bool has_colon) {
-    if (!has_colon) return std::nullopt;
+// The port number named by the device part (the text before the ":"), or nothing when it is no valid one.
+std::optional<unsigned long> port_number(std::string_view device_part) {
     const std::string device = upper_ascii(device_part);
-    if (device == "SER") return 1;
-    if (!starts_with(device, "COM")) return 1;
+    if (!starts_with(device, "COM")) return 1;  // "SER" and every other name
     const std::string_view digits = std::string_view(device).substr(3);
     if (digits.empty()) return 1;
     const auto number = decimal_number(digits, std::numeric_limits<unsigned long>::max() / 10);
@@ -94,7 +92,7 @@ bool read_option(const std::string& field, SerialSettings& settings) {
 
 std::optional<SerialSettings> parse_serial_open_string(std::string_view open_string) {
     const auto colon = open_string.find(':');
-    const auto port = port_number(open_string.substr(0, colon), colon != std::string_view::npos);
+    const auto port = port_of_name(open_string.substr(0, colon + 1));
     if (!port) return std::nullopt;
     SerialSettings settings;
     settings.port = *port;
@@ -109,6 +107,17 @@ std::optional<SerialSettings> parse_serial_open_string(std::string_view open_str
         if (!ok) return std::nullopt;
     }
     return settings;
+}
+
+std::optional<unsigned long> port_of_name(std::string_view name) {
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos || colon + 1 != name.size()) return std::nullopt;
+    return port_number(name.substr(0, colon));
+}
+
+std::optional<unsigned long> port_of_argument(std::string_view argument) {
+    if (!contains(argument, ":") && starts_with(upper_ascii(argument), "COM")) return port_of_name(std::string(argument) + ":");
+    return port_of_name(argument);
 }
 
 }  // namespace osa

@@ -28,4 +28,12 @@ struct SerialSettings {
 // The settings, or nothing when the string breaks the grammar (the open then fails with status 1).
 std::optional<SerialSettings> parse_serial_open_string(std::string_view open_string);
 
+// The port that a port name opens, read as the device part above: "COM3:" gives 3, "COM:",
+// "SER:" and "LPT1:" give 1. Nothing for a name that the open string would refuse: one without
+// ":" or with anything after it, or "COM" followed by a byte that is no digit.
+std::optional<unsigned long> port_of_name(std::string_view name);
+
+// The same for a tool's port argument, where "COMn" without its ":" stands for "COMn:".
+std::optional<unsigned long> port_of_argument(std::string_view argument);
+
 }  // namespace osa

@@ -98,7 +98,7 @@ private:
         return report;
     }
 
-    bool gui_move_to_enter() const { return state_.last_move.size() >= 5; }
+    bool gui_move_to_enter() const { return names_move(state_.last_move); }
 
     // The board's pause between two questions, shortened before a limit of the GUI's so that the
     // last question's report still arrives in time.

@@ -18,7 +18,7 @@ std::string column(std::string_view reply, std::size_t first, std::size_t count)
 std::string first_move(std::string_view tail, bool final) {
     const auto space = tail.find(' ');
     std::string move = space == std::string_view::npos ? std::string() : std::string(tail.substr(0, space));
-    if (move.size() < 5 && !is_castling(move)) move.clear();
+    if (!names_move(move)) move.clear();
     if (move.empty() && final) move = std::string(tail.substr(0, tail.find('.')));
     return move;
 }
@@ -42,7 +42,7 @@ std::string info_line(const SearchReport& report) {
 }
 
 bool ends_search(const SearchReport& report) {
-    return report.final && (report.board_move.size() > 4 || is_castling(report.board_move));
+    return report.final && names_move(report.board_move);
 }
 
 }  // namespace osa

@@ -1,11 +1,10 @@
 #include "findings.h"
 
+#include "board_protocol.h"
 #include "text.h"
 
 namespace osa::doctor {
 namespace {
-
-constexpr char end_of_reply = 23;
 
 const char* parity_words(Parity parity) {
     switch (parity) {
@@ -140,7 +139,7 @@ std::size_t reply_end(std::string_view bytes) {
 std::string identification_of(std::string_view reply) {
     std::string text;
     for (char c : reply.substr(0, reply_end(reply))) {
-        if (static_cast<unsigned char>(c) >= 32 && c != '>') text.push_back(c);
+        if (is_reply_text(c)) text.push_back(c);
     }
     return trim_spaces(text);
 }

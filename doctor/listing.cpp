@@ -68,7 +68,7 @@ std::vector<std::string> ports_to_scan(const std::vector<ListedPort>& ports) {
 std::vector<ListedPort> windows_ports(const std::map<std::string, std::string>& serialcomm) {
     std::vector<std::tuple<unsigned long, std::string, std::string>> found;
     for (const auto& [device, port] : serialcomm) {
-        const auto number = com_number(port);
+        const auto number = port_of_argument(port);
         found.emplace_back(number.value_or(0), port, device);
     }
     std::sort(found.begin(), found.end());

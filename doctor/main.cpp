@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     case Mode::help: print(usage_text()); return 0;
     case Mode::list: return run_listing();
     case Mode::scan: return run_scan(*parsed.options);
-    case Mode::write: return write_ini(*parsed.options, *com_number(parsed.options->port), parsed.options->baud);
+    case Mode::write: return write_ini(*parsed.options, *osa::port_of_argument(parsed.options->port), parsed.options->baud);
     case Mode::check: break;
     }
     return run_check(*parsed.options);

@@ -85,7 +85,7 @@ ParsedArguments parse_arguments(const std::vector<std::string>& arguments) {
     if (words.no_check) {
         if (options.ini_file.empty()) return refused("--no-check goes with --write-ini FILE");
         if (scan) return refused("--no-check writes the port named, it tries none: leave out --scan");
-        if (!com_number(options.port)) return refused("--no-check needs the port as COMn: (and the speed, 1200 by default)");
+        if (!port_of_argument(options.port)) return refused("--no-check needs the port as COMn: (and the speed, 1200 by default)");
         options.mode = Mode::write;
     }
     if (!options.ini_file.empty() && options.mode == Mode::list)

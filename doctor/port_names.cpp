@@ -20,17 +20,6 @@ std::optional<unsigned long> port_digits(std::string_view digits) {
     return decimal_number(digits, 999999);
 }
 
-std::optional<unsigned long> com_number(std::string_view name) {
-    const std::string upper = upper_ascii(name);
-    std::string_view rest(upper);
-    if (!starts_with(rest, "COM")) return std::nullopt;
-    rest.remove_prefix(3);
-    if (!rest.empty() && rest.back() == ':') rest.remove_suffix(1);
-    const auto number = port_digits(rest);
-    if (!number) return std::nullopt;
-    return *number == 0 ? 1 : *number;
-}
-
 std::optional<unsigned long> default_port_of(std::string_view device) {
     constexpr std::string_view prefix = "/dev/ttyS";
     if (!starts_with(device, prefix)) return std::nullopt;

@@ -1,6 +1,9 @@
 // Port names as the two programs take them ("COMn:"), the device a check opens, and the lines
 // that make the programs open the same device.
+// A port argument is read as the programs read a port name (port_of_argument, serial_settings.h).
 #pragma once
+
+#include "serial_settings.h"
 
 #include <optional>
 #include <string>
@@ -11,9 +14,6 @@ namespace osa::doctor {
 
 // The number of a port or device written in one to six decimal digits; nothing for any other text.
 std::optional<unsigned long> port_digits(std::string_view digits);
-
-// n for "COMn:" or "COMn" in any case (COM0 means port 1, as in the programs); nothing otherwise.
-std::optional<unsigned long> com_number(std::string_view name);
 
 // "COM3:" for 3: the port name as osa.ini and the programs' command line give it.
 std::string port_name(unsigned long com);

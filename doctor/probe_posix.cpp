@@ -5,6 +5,7 @@
 #include "probe.h"
 
 #include "platform.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <grp.h>
@@ -84,20 +86,26 @@ DeviceFacts gather_facts() {
     return facts;
 }
 
+// A process number as /proc writes it, other than this process's own.
+std::optional<long> other_process(const std::string& text) {
+    const auto pid = decimal_number(text, std::numeric_limits<long>::max());
+    if (!pid || static_cast<long>(*pid) == ::getpid()) return std::nullopt;
+    return static_cast<long>(*pid);
+}
+
 // Every other process with a descriptor on the device, as far as /proc lets this user see.
 std::vector<Holder> holders_of(const struct stat& device) {
     std::vector<Holder> holders;
     std::error_code error;
-    const std::string own = std::to_string(::getpid());
     for (const auto& process : fs::directory_iterator("/proc", error)) {
-        const std::string pid = process.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == own) continue;
+        const auto pid = other_process(process.path().filename().string());
+        if (!pid) continue;
         std::error_code unreadable;
         for (const auto& fd : fs::directory_iterator(process.path() / "fd", unreadable)) {
             struct stat target {};
             if (::stat(fd.path().c_str(), &target) != 0 || !S_ISCHR(target.st_mode) || target.st_rdev != device.st_rdev)
                 continue;
-            holders.push_back({std::stol(pid), first_line_of(process.path() / "comm")});
+            holders.push_back({*pid, first_line_of(process.path() / "comm")});
             break;
         }
     }
@@ -119,9 +127,9 @@ std::vector<Holder> lockers_of(const struct stat& device) {
         if (!(words >> number >> kind)) continue;
         if (kind == "->") words >> kind;  // a waiting lock
         if (kind != "FLOCK" || !(words >> mode >> access >> pid >> file) || file != place) continue;
-        const long id = std::strtol(pid.c_str(), nullptr, 10);
-        if (id == ::getpid()) continue;
-        lockers.push_back({id, first_line_of("/proc/" + pid + "/comm")});
+        const auto id = other_process(pid);
+        if (!id) continue;
+        lockers.push_back({*id, first_line_of("/proc/" + pid + "/comm")});
     }
     return lockers;
 }
@@ -177,7 +185,7 @@ std::vector<ListedPort> find_ports() { return linux_ports(gather_facts()); }
 
 PortTarget resolve_port(const std::string& argument, const std::vector<ListedPort>& ports) {
     PortTarget target;
-    if (const auto com = com_number(argument)) {
+    if (const auto com = port_of_argument(argument)) {
         target.com = *com;
         target.named_as_com = true;
         target.device = device_for_port(*com);

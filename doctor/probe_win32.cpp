@@ -52,7 +52,7 @@ std::vector<ListedPort> find_ports() { return windows_ports(serialcomm_values())
 
 PortTarget resolve_port(const std::string& argument, const std::vector<ListedPort>&) {
     PortTarget target;
-    const auto com = com_number(argument);
+    const auto com = port_of_argument(argument);
     target.com = com.value_or(1);
     target.named_as_com = com.has_value();
     target.device = com ? "COM" + std::to_string(*com) : argument;

@@ -1,6 +1,7 @@
 #include "move_exchange.h"
 
 #include "board_dialogue.h"
+#include "board_notation.h"
 #include "console.h"
 #include "move_report.h"
 #include "text.h"
@@ -79,7 +80,7 @@ bool plain_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& 
     return entered;
 }
 
-bool holds_a_move_to_enter(const PlayerState& state) { return state.last_move.size() > 4; }
+bool holds_a_move_to_enter(const PlayerState& state) { return names_move(state.last_move); }
 
 // False when the board refused the GUI's move.
 bool hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks = {}) {

@@ -162,6 +162,11 @@ std::optional<Move> parse_uci(const Position& pos, std::string_view text) {
     return move;
 }
 
+std::string check_sign(const Position& after) {
+    if (!after.in_check()) return "";
+    return after.legal_moves().empty() ? "#" : "+";
+}
+
 std::string placement_field(const Placement& squares) {
     std::string field;
     for (int rank = 7; rank >= 0; --rank) {
@@ -180,6 +185,16 @@ std::string placement_field(const Placement& squares) {
         if (rank > 0) field += '/';
     }
     return field;
+}
+
+std::string drawn_rank(const Placement& placement, int rank) {
+    std::string line;
+    for (int file = 0; file < 8; ++file) {
+        const Piece p = placement[square_at(file, rank)];
+        line += ' ';
+        line += p == 0 ? '.' : fen_letter(p);
+    }
+    return line;
 }
 
 int inferred_castling_rights(const Placement& squares) {

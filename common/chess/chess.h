@@ -117,11 +117,18 @@ std::string placement_field(const Placement& placement);
 // Castling rights that a placement allows: a king and rook still on their home squares.
 int inferred_castling_rights(const Placement& placement);
 std::string castling_field(int rights);
+// One rank as the board drawings show it, file a first, each square after a space: a piece by
+// its FEN letter, an empty square by "." (" r n b . k b n r").
+std::string drawn_rank(const Placement& placement, int rank);
 char piece_letter(PieceType type);  // upper case: P N B R Q K
 
 std::string square_name(int sq);
 std::optional<int> parse_square(std::string_view text);
 std::string uci_text(const Move& move);
 std::optional<Move> parse_uci(const Position& pos, std::string_view text);
+
+// The sign written after the move that led to this position: "#" when the side to move is mated,
+// "+" when it is in check, nothing otherwise.
+std::string check_sign(const Position& after);
 
 }  // namespace osa::chess

@@ -37,7 +37,14 @@ TEST(BoardNotation, BoardWordsToUci) {
         {"E7-E5", false, {}},   {"e7e5", false, {}},   {"00-00", true, {}},  {"...", true, {}},
         {"", true, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(uci_from_board_word(c.word, c.white_to_move), c.uci) << '"' << c.word << '"';
+    for (const auto& c : cases) {
+        EXPECT_EQ(uci_from_board_word(c.word, c.white_to_move), c.uci) << '"' << c.word << '"';
+        // Every move read names one, castling ("O-O") as well as the longer forms.
+        if (c.uci) {
+            EXPECT_TRUE(names_move(c.word)) << '"' << c.word << '"';
+        }
+    }
+    for (const char* none : {"", "e7", "e7-e", "O-O-", "..."}) EXPECT_FALSE(names_move(none)) << '"' << none << '"';
 }
 
 TEST(BoardNotation, AMoveAtTheStartOfALongerText) {

@@ -83,13 +83,16 @@ TEST(DoctorArguments, RefusedCommandLinesSayWhy) {
     }
 }
 
+// A port argument means the port that the programs open for it as a port name.
 TEST(DoctorPortNames, ComNumbers) {
     const std::pair<std::string, std::optional<unsigned long>> cases[] = {
-        {"COM1:", 1},  {"com3", 3},      {"Com12:", 12},       {"COM0:", 1},  {"COM:", std::nullopt},
-        {"COM", std::nullopt}, {"COMX:", std::nullopt}, {"COM1:x", std::nullopt}, {"/dev/ttyS0", std::nullopt},
-        {"SER:", std::nullopt},
+        {"COM1:", 1},  {"com3", 3},           {"Com12:", 12},       {"COM0:", 1},  {"COM01:", 1},
+        {"COM:", 1},   {"COM", 1},            {"SER:", 1},          {"ser:", 1},   {"LPT1:", 1},
+        {"COM1234567:", 1234567},             {"COMX:", std::nullopt},             {"COM1:x", std::nullopt},
+        {"/dev/ttyS0", std::nullopt},         {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", std::nullopt},
+        {"", std::nullopt},
     };
-    for (const auto& [name, number] : cases) EXPECT_EQ(com_number(name), number) << name;
+    for (const auto& [name, number] : cases) EXPECT_EQ(osa::port_of_argument(name), number) << name;
     EXPECT_EQ(default_port_of("/dev/ttyS0"), 1u);
     EXPECT_EQ(default_port_of("/dev/ttyS3"), 4u);
     EXPECT_EQ(default_port_of("/dev/ttyS"), std::nullopt);

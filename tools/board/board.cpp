@@ -67,16 +67,8 @@ std::string search_report(const Position& root, const SearchProgress& progress, 
 std::string board_listing(const Position& pos, bool sensors_on) {
     std::string text = "  a b c d e f g h\r\n";
     for (int rank = 7; rank >= 0; --rank) {
-        text += static_cast<char>('1' + rank);
-        for (int file = 0; file < 8; ++file) {
-            const Piece p = pos.at(square_at(file, rank));
-            const char letter = p == 0 ? '.' : piece_letter(type_of(p));
-            text += ' ';
-            text += p != 0 && colour_of(p) == black ? static_cast<char>(letter + 32) : letter;
-        }
-        text += ' ';
-        text += static_cast<char>('1' + rank);
-        text += "\r\n";
+        const char rank_digit = static_cast<char>('1' + rank);
+        text += rank_digit + drawn_rank(pos.placement(), rank) + ' ' + rank_digit + "\r\n";
     }
     text += "  a b c d e f g h\r\n";
     text += pos.side_to_move() == white ? "White to move" : "Black to move";

@@ -34,13 +34,13 @@
 #include <string_view>
 #include <vector>
 
+#include "board_protocol.h"
 #include "chess.h"
 #include "notation.h"
 #include "search.h"
 
 namespace osa::board {
 
-inline constexpr char end_of_reply = '\x17';
 inline constexpr std::string_view identification = "OSA emulated board v1";
 
 enum class HumanKind { random, engine, person };

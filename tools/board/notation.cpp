@@ -1,5 +1,7 @@
 #include "notation.h"
 
+#include "board_notation.h"
+
 namespace osa::board {
 
 using namespace osa::chess;
@@ -34,16 +36,10 @@ std::string squares_text(const Position& pos, const Move& move, char capture_sig
     return text;
 }
 
-std::string check_sign(const Position& pos, const Move& move) {
+std::string check_sign_of(const Position& pos, const Move& move) {
     Position after = pos;
     after.make(move);
-    if (!after.in_check()) return {};
-    return after.legal_moves().empty() ? "#" : "+";
-}
-
-std::string_view without_check_sign(std::string_view text) {
-    if (!text.empty() && (text.back() == '+' || text.back() == '#')) text.remove_suffix(1);
-    return text;
+    return check_sign(after);
 }
 
 }  // namespace
@@ -51,7 +47,7 @@ std::string_view without_check_sign(std::string_view text) {
 std::string board_move_text(const Position& pos, const Move& move, MoveStyle style) {
     const bool letters = style.castling == CastlingStyle::letters && pos.is_castling(move);
     std::string text = letters ? (move.to > move.from ? "O-O" : "O-O-O") : squares_text(pos, move, style.capture_sign);
-    if (style.check_signs) text += check_sign(pos, move);
+    if (style.check_signs) text += check_sign_of(pos, move);
     return text;
 }
 

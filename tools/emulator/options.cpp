@@ -5,6 +5,7 @@
 #include <map>
 
 #include "number_text.h"
+#include "serial_settings.h"
 #include "strict_words.h"
 
 namespace osa::board {
@@ -235,12 +236,8 @@ std::optional<Unplug> parse_unplug(const std::string& text) {
 }
 
 std::string port_variable(const std::string& port) {
-    std::string name = port;
-    if (!name.empty() && name.back() == ':') name.pop_back();
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return {};
-    for (std::size_t i = 3; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return {};
-    return "OSA_" + name;
+    const auto number = port_of_argument(port);
+    return number ? "OSA_COM" + std::to_string(*number) : std::string();
 }
 
 bool serves_page(const EmulatorOptions& options) { return options.view || options.board.human == HumanKind::person; }

@@ -39,8 +39,8 @@ struct EmulatorOptions {
     bool help = false;
 };
 
-// "COM1:" and "COM1" give "OSA_COM1", the variable through which the programs find the
-// device of that port; nothing for a name that is not COM and a number.
+// "COM1:", "com1:", "SER:" and "COM1" give "OSA_COM1", the variable through which the programs
+// find the device of the port that they read in the name; nothing for a name they refuse.
 std::string port_variable(const std::string& port);
 
 // An error message for a bad command line.

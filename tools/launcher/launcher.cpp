@@ -1,7 +1,9 @@
 #include "launcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +63,17 @@ Descriptor watch_child_exit() {
     exit_pipe_write = write_end.release();
     install(SIGCHLD, on_child_exit, SA_RESTART | SA_NOCLDSTOP);
     return std::move(read_end);
+}
+
+// Readable once the process has ended, so that a wait with a time limit sleeps in poll(). Without
+// it no such wait is possible: the process is ended and reaped before the failure is reported.
+Descriptor process_descriptor(pid_t pid) {
+    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (process.get() >= 0) return process;
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(error));
 }
 
 // The given variables replace this process's ones of the same name.
@@ -139,6 +152,7 @@ Child::Child(const Launch& launch) {
     input_ = std::move(to_program.second);
     output_ = std::move(from_program.first);
     if (start_error_ != 0) status_ = 127;
+    else process_ = process_descriptor(pid_);
     if (launch.served) serve_child(pid_, start_error_ != 0);
 }
 
@@ -147,6 +161,7 @@ Child::Child(Child&& other) noexcept
     : input_(std::move(other.input_)),
       output_(std::move(other.output_)),
       exit_pipe_(std::move(other.exit_pipe_)),
+      process_(std::move(other.process_)),
       pid_(std::exchange(other.pid_, -1)),
       start_error_(other.start_error_),
       status_(std::exchange(other.status_, 0)) {}
@@ -168,10 +183,13 @@ bool Child::reap(int flags) {
 }
 
 std::optional<int> Child::wait_for(int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    using std::chrono::milliseconds;
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(timeout_ms);
     while (!reap(WNOHANG)) {
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        ::usleep(2000);
+        const auto left = std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        pollfd ended{process_.get(), POLLIN, 0};
+        ::poll(&ended, 1, static_cast<int>(left));
     }
     return status_;
 }

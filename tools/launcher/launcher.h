@@ -37,7 +37,7 @@ struct Launch {
 // decides, with wait() or wait_or_kill().
 class Child {
 public:
-    // Throws std::runtime_error when the pipes cannot be made. A program that cannot be started
+    // Throws std::runtime_error when the pipes or the program's pidfd cannot be made. A program that cannot be started
     // counts, as in a shell, as one that ended at once with status 127; start_error() tells why.
     explicit Child(const Launch& launch);
     Child(Child&& other) noexcept;
@@ -63,6 +63,7 @@ private:
     Descriptor input_;
     Descriptor output_;
     Descriptor exit_pipe_;
+    Descriptor process_;  // the program's pidfd, readable once it has ended
     pid_t pid_ = -1;
     int start_error_ = 0;
     std::optional<int> status_;

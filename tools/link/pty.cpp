@@ -1,5 +1,7 @@
 #include "pty.h"
 
+#include "serial_termios.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,14 +19,9 @@ namespace {
 }  // namespace
 
 termios raw_settings(termios settings) {
-    settings.c_iflag &=
-        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    make_raw(settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    settings.c_cflag |= CS8 | CREAD | CLOCAL;
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
+    settings.c_cflag |= CS8;
     return settings;
 }
 

@@ -17,8 +17,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "chess.h"
 #include "diagram.h"
@@ -39,10 +43,24 @@ constexpr int status_bad_command_line = 2;
 constexpr int status_pgn_failed = 3;
 
 // SIGINT or SIGTERM once either has asked for the game to stop; 0 until then. The game loop looks
-// at it between moves and while an engine thinks, ends the game unfinished and saves it.
+// at it between moves, ends the game unfinished and saves it. A signal alone cannot wake the wait
+// for an engine's move without a race; a byte in a pipe can.
 volatile std::sig_atomic_t stop_signal = 0;
+int stop_pipe[2] = {-1, -1};
 
-void note_stop(int signal) { stop_signal = signal; }
+void note_stop(int signal) {
+    const int saved = errno;
+    stop_signal = signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(stop_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void watch_stop_signals() {
+    if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    std::signal(SIGINT, note_stop);
+    std::signal(SIGTERM, note_stop);
+}
 
 std::optional<Verdict> stopped() {
     if (stop_signal == 0) return std::nullopt;
@@ -167,17 +185,10 @@ void Match::end_line() {
 }
 
 // The engine's "bestmove" line; nothing when the engine ends, its time runs out or the game is
-// stopped. It is awaited in short slices, so that a stop is seen while the engine thinks.
+// stopped, which wakes the wait at once.
 std::optional<std::string> Match::await_move(UciEngine& engine) const {
-    using std::chrono::milliseconds;
-    constexpr milliseconds slice(100);
-    const auto deadline = Clock::now() + milliseconds(options_.move_timeout_ms);
-    while (stop_signal == 0 && !engine.ended()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left <= milliseconds(0)) break;
-        if (auto line = engine.wait_for("bestmove", static_cast<int>(std::min(left, slice).count()))) return line;
-    }
-    return std::nullopt;
+    if (stop_signal != 0 || engine.ended()) return std::nullopt;
+    return engine.wait_for("bestmove", static_cast<int>(options_.move_timeout_ms), stop_pipe[0]);
 }
 
 // Asks the side to move for its move and plays it; a verdict when the side forfeits.
@@ -295,10 +306,9 @@ int main(int argc, char** argv) {
         if (!pgn_file)
             return bad_command_line("cannot write the PGN file '" + options.pgn_path + "': " + std::strerror(errno));
     }
-    std::signal(SIGINT, note_stop);
-    std::signal(SIGTERM, note_stop);
     int status = status_bad_command_line;
     try {
+        watch_stop_signals();
         Match match(options, *start, std::move(pgn_file));
         status = match.play();
     } catch (const std::exception& e) {

@@ -29,9 +29,4 @@ Verdict forfeit(Colour loser, const std::string& reason) {
     return {win_for(opponent(loser)), std::string(name_of(loser)) + " forfeits: " + reason};
 }
 
-std::string move_label(const Position& before, const Move& move) {
-    const std::string number = std::to_string(before.fullmove_number());
-    return number + (before.side_to_move() == white ? ". " : "... ") + uci_text(move);
-}
-
 }  // namespace osa::match

@@ -18,7 +18,4 @@ Verdict judge(const chess::Position& pos);
 // A forfeit by the side that failed (illegal move, no answer, engine gone).
 Verdict forfeit(chess::Colour loser, const std::string& reason);
 
-// "12. e2e4" for White's move, "12... e7e5" for Black's.
-std::string move_label(const chess::Position& before, const chess::Move& move);
-
 }  // namespace osa::match

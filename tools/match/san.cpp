@@ -36,11 +36,6 @@ std::string piece_move_text(const Position& before, const Move& move) {
            (before.is_capture(move) ? "x" : "") + square_name(move.to);
 }
 
-std::string check_suffix(const Position& after) {
-    if (!after.in_check()) return "";
-    return after.legal_moves().empty() ? "#" : "+";
-}
-
 }  // namespace
 
 std::string san_text(const Position& before, const Move& move) {
@@ -48,16 +43,7 @@ std::string san_text(const Position& before, const Move& move) {
     std::string text = pawn_move ? pawn_move_text(before, move) : piece_move_text(before, move);
     Position after = before;
     after.make(move);
-    return text + check_suffix(after);
-}
-
-std::vector<std::string> san_moves(Position start, const std::vector<Move>& moves) {
-    std::vector<std::string> texts;
-    for (const Move& move : moves) {
-        texts.push_back(san_text(start, move));
-        start.make(move);
-    }
-    return texts;
+    return text + check_sign(after);
 }
 
 std::string move_number_text(const Position& before) {

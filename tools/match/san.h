@@ -17,9 +17,6 @@ namespace osa::match {
 // The SAN of a legal move in the position before it.
 std::string san_text(const chess::Position& before, const chess::Move& move);
 
-// The SAN of each move of a game played from the start position.
-std::vector<std::string> san_moves(chess::Position start, const std::vector<chess::Move>& moves);
-
 // "12." before White's move, "12..." before Black's.
 std::string move_number_text(const chess::Position& before);
 

@@ -45,7 +45,7 @@ bool UciEngine::send(const std::string& line) {
     return false;
 }
 
-std::optional<std::string> UciEngine::read_line(int timeout_ms) {
+std::optional<std::string> UciEngine::read_line(int timeout_ms, int wake_fd) {
     const Instant deadline = after_ms(timeout_ms);
     for (;;) {
         if (const auto end = buffered_.find('\n'); end != std::string::npos) {
@@ -54,10 +54,11 @@ std::optional<std::string> UciEngine::read_line(int timeout_ms) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return line;
         }
-        pollfd fd{child_.output().get(), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, remaining_ms(deadline));
+        // poll() passes over a negative descriptor: without wake_fd only the engine is watched.
+        pollfd fds[] = {{child_.output().get(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, remaining_ms(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return std::nullopt;
+        if (ready <= 0 || fds[1].revents != 0) return std::nullopt;
         char chunk[4096];
         const ssize_t n = ::read(child_.output().get(), chunk, sizeof chunk);
         if (n <= 0) {
@@ -68,9 +69,9 @@ std::optional<std::string> UciEngine::read_line(int timeout_ms) {
     }
 }
 
-std::optional<std::string> UciEngine::wait_for(const std::string& prefix, int timeout_ms) {
+std::optional<std::string> UciEngine::wait_for(const std::string& prefix, int timeout_ms, int wake_fd) {
     const Instant deadline = after_ms(timeout_ms);
-    while (auto line = read_line(remaining_ms(deadline))) {
+    while (auto line = read_line(remaining_ms(deadline), wake_fd)) {
         if (line->rfind(prefix, 0) == 0) return line;
     }
     return std::nullopt;

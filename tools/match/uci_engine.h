@@ -18,10 +18,11 @@ public:
     UciEngine& operator=(const UciEngine&) = delete;
 
     bool send(const std::string& line);
-    // The next line (without its line end), or nothing when the time runs out or the engine ends.
-    std::optional<std::string> read_line(int timeout_ms);
+    // The next line (without its line end), or nothing when the time runs out, the engine ends or
+    // wake_fd (when given) becomes readable.
+    std::optional<std::string> read_line(int timeout_ms, int wake_fd = -1);
     // The first line that begins with the prefix; lines before it are skipped.
-    std::optional<std::string> wait_for(const std::string& prefix, int timeout_ms);
+    std::optional<std::string> wait_for(const std::string& prefix, int timeout_ms, int wake_fd = -1);
     // Sends "quit", waits a little, then ends the engine; returns its exit status.
     int quit(int grace_ms);
     // True once the engine has ended: its output has ended (it exited, or closed its standard

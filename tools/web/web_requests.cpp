@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_protocol.h"
 #include "text.h"
 
 namespace osa::board {
@@ -85,7 +86,7 @@ std::string log_line(char direction, std::string_view bytes) {
     for (char c : bytes) {
         if (c == '\r') line += "<CR>";
         else if (c == '\n') line += "<LF>";
-        else if (c == '\x17') line += "<ETB>";
+        else if (c == end_of_reply) line += "<ETB>";
         else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) line += "<?>";
         else line += c;
     }

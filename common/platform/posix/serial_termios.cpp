@@ -52,17 +52,12 @@ bool configure_termios(termios& line, const SerialSettings& settings) {
     if (settings.parity == Parity::mark || settings.parity == Parity::space) return false;
     if (settings.stop_bits == "1.5") return false;
 
-    line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                                           IXANY | INPCK | IGNPAR);
-    line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    line.c_cflag |= static_cast<tcflag_t>(CREAD | CLOCAL | data_bits_flag(settings.data_bits));
+    make_raw(line);
+    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    line.c_cflag |= data_bits_flag(settings.data_bits);
     if (settings.parity != Parity::none) line.c_cflag |= PARENB;
     if (settings.parity == Parity::odd) line.c_cflag |= PARODD;
     if (settings.stop_bits == "2") line.c_cflag |= CSTOPB;
-    line.c_cc[VMIN] = 1;
-    line.c_cc[VTIME] = 0;
     cfsetispeed(&line, speed);
     cfsetospeed(&line, speed);
     return true;

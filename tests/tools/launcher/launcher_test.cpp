@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "launcher.h"
@@ -38,7 +39,10 @@ TEST(Launcher, StartsAProgramAndGivesItsEndAsAShellWould) {
         Child child({.command = row.command, .environment = row.environment, .pipes = true});
         EXPECT_TRUE(write_all(child.input().get(), row.input));
         child.input() = Descriptor();
+        // The wait ends with the program, long before a time limit that it does not reach.
+        const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(child.wait_or_kill(row.kill_after_ms), row.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
         EXPECT_EQ(rest_of(child.output().get()), row.output);
     }
 }

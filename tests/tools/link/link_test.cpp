@@ -44,7 +44,8 @@ TEST(RawSettings, TurnOffEchoTranslationAndLineEditing) {
 TEST(PortVariable, NamesTheVariableOfEachComPort) {
     EXPECT_EQ(port_variable("COM1:"), "OSA_COM1");
     EXPECT_EQ(port_variable("COM12"), "OSA_COM12");
-    for (const char* bad : {"", "COM", "COM:", "LPT1:", "COMx:", "com1:"}) EXPECT_EQ(port_variable(bad), "") << bad;
+    for (const char* first : {"com1:", "COM:", "SER:", "COM01:", "COM0:"}) EXPECT_EQ(port_variable(first), "OSA_COM1") << first;
+    for (const char* bad : {"", "COMx:", "COM1:x", "/dev/ttyS0"}) EXPECT_EQ(port_variable(bad), "") << bad;
 }
 
 TEST(ShellStatus, IsTheExitCodeOr128PlusTheSignal) {
@@ -134,7 +135,7 @@ TEST(Options, UnusableCommandLinesAreRefusedByTheirFirstBadWord) {
         {{"--think=1000"}, "unknown option --think=1000"},
         {{"--level", "100"}, "--level needs a number from 1 to 99"},
         {{"--human", "robot"}, "--human needs random, engine or web"},
-        {{"--port", "LPT1:"}, "--port needs a port name such as COM1:"},
+        {{"--port", "COMx:"}, "--port needs a port name such as COM1:"},
         {{"--castling", "x"}, "--castling needs letters or squares"},
         {{"--captures", "-"}, "--captures needs x or dash"},
         {{"--checks", "yes"}, "--checks needs none or signs"},

@@ -220,8 +220,6 @@ TEST(Referee, JudgesFinishedGamesAndForfeits) {
     EXPECT_EQ(judge(Position()).score, "*");
     EXPECT_EQ(forfeit(black, "gone").score, "1-0");
     EXPECT_EQ(forfeit(black, "gone").reason, "Black forfeits: gone");
-    const Position start;
-    EXPECT_EQ(move_label(start, *parse_uci(start, "e2e4")), "1. e2e4");
 }
 
 }  // namespace

@@ -67,17 +67,6 @@ TEST(San, NumbersAMoveByWhoPlaysIt) {
     EXPECT_EQ(move_number_text(pos), "2.");
 }
 
-TEST(San, WritesAGameMoveByMove) {
-    Position pos;
-    std::vector<Move> moves;
-    for (const char* text : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1"}) {
-        moves.push_back(*parse_uci(pos, text));
-        pos.make(moves.back());
-    }
-    const std::vector<std::string> expected{"e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6", "O-O"};
-    EXPECT_EQ(san_moves(Position(), moves), expected);
-}
-
 TEST(BoardDiagram, DrawsRankEightOnTopWithWhiteInUpperCase) {
     Position pos;
     pos.make(*parse_uci(pos, "e2e4"));
