@@ -20,13 +20,24 @@ Script& script() {
     return instance;
 }
 
+void load(std::string_view data) {
+    const auto split = std::min(data.find('\0'), data.size());
+    script() = Script{std::string(data.substr(0, split)), 0, std::string(data.substr(std::min(split + 1, data.size()))), 0};
+}
+
 }  // namespace
 
 namespace fake_platform {
 
-void load(std::string_view data) {
-    const auto split = std::min(data.find('\0'), data.size());
-    script() = Script{std::string(data.substr(0, split)), 0, std::string(data.substr(std::min(split + 1, data.size()))), 0};
+void run_session(std::string_view data, void (*run)(osa::SerialLine&, const osa::Settings&)) {
+    load(data);
+    osa::SerialLine line;
+    line.open("COM1:");
+    try {
+        run(line, osa::Settings{});
+    } catch (const osa::SerialLineLost&) {
+        // The board ran out of bytes: the real program ends here with its message.
+    }
 }
 
 }  // namespace fake_platform

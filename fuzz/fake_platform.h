@@ -3,11 +3,15 @@
 // no time. The board falling silent for good looks like a vanished serial line.
 #pragma once
 
+#include "serial_line.h"
+#include "settings.h"
+
 #include <string_view>
 
 namespace fake_platform {
 
-// The data up to its first NUL byte is standard input, the rest is what the board sends.
-void load(std::string_view data);
+// A program's whole session with the settings of no osa.ini: the data up to its first NUL byte is
+// standard input, the rest is what the board sends.
+void run_session(std::string_view data, void (*run)(osa::SerialLine&, const osa::Settings&));
 
 }  // namespace fake_platform

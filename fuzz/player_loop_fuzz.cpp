@@ -4,16 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fake_platform::load(std::string_view(reinterpret_cast<const char*>(data), size));
-    osa::SerialLine line;
-    line.open("COM1:");
-    try {
-        osa::run_player(line, osa::Settings{});
-    } catch (const osa::SerialLineLost&) {
-        // The board ran out of bytes: the real program ends here with its message.
-    }
+    fake_platform::run_session(std::string_view(reinterpret_cast<const char*>(data), size), osa::run_player);
     return 0;
 }
