@@ -8,7 +8,7 @@
 // did, 2 bad arguments, 3 osa.ini was not written.
 
 #include "findings.h"
-#include "options.h"
+#include "doctor_options.h"
 #include "osa_ini.h"
 #include "probe.h"
 #include "settings.h"

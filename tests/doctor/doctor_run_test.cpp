@@ -173,7 +173,7 @@ public:
     pid_t pid() const { return child_.pid(); }
 
 private:
-    osa::board::Child child_;
+    osa::launcher::Child child_;
     bool locked_ = false;
 };
 

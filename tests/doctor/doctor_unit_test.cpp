@@ -2,7 +2,7 @@
 // use, the reading of the reply and the words for each finding.
 #include "findings.h"
 #include "listing.h"
-#include "options.h"
+#include "doctor_options.h"
 #include "port_names.h"
 
 #include <gtest/gtest.h>

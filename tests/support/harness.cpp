@@ -77,7 +77,7 @@ void point_port_links(const std::map<std::string, std::string>& environment) {
     }
     for (const auto& link : links) {
         const auto device = environment.find("OSA_COM" + link.filename().string().substr(3));
-        osa::point_link(link, device != environment.end() ? device->second : "/nonexistent");
+        osa::link::point_link(link, device != environment.end() ? device->second : "/nonexistent");
     }
 }
 
@@ -96,7 +96,7 @@ std::map<std::string, std::string> with_launcher_environment(std::map<std::strin
 
 // A program that has died must fail the test that writes to it, not end every test at once; the
 // program itself keeps SIGPIPE at its default.
-osa::board::Launch launch_of(const std::string& path, const std::vector<std::string>& arguments,
+osa::launcher::Launch launch_of(const std::string& path, const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& environment, const std::string& work_dir) {
     std::signal(SIGPIPE, SIG_IGN);
     // The path lookup finds a launcher given by its name; a program's own path is absolute.

@@ -3,8 +3,8 @@
 // program's standard input and output.
 #pragma once
 
-#include "launcher.h"
-#include "temp_paths.h"
+#include "launcher/launcher.h"
+#include "link/temp_paths.h"
 
 #include <sys/types.h>
 
@@ -41,7 +41,7 @@ public:
     void write_file(const std::string& name, std::string_view content) const;
 
 private:
-    osa::TempFolder folder_{"osa-test"};
+    osa::link::TempFolder folder_{"osa-test"};
 };
 
 class ScriptedBoard {
@@ -81,7 +81,7 @@ private:
     int slave_ = -1;
     std::string device_;
     std::string pty_path_;
-    std::optional<osa::StableLink> link_;
+    std::optional<osa::link::StableLink> link_;
     std::string received_;
 };
 
@@ -97,8 +97,8 @@ public:
 
     void send_line(std::string_view text);  // the text and LF
     void send_raw(std::string_view bytes);
-    void close_input() { child_.input() = osa::board::Descriptor(); }
-    void close_output() { child_.output() = osa::board::Descriptor(); }  // the GUI stops reading: later writes fail
+    void close_input() { child_.input() = osa::launcher::Descriptor(); }
+    void close_output() { child_.output() = osa::launcher::Descriptor(); }  // the GUI stops reading: later writes fail
 
     // The next line written, without its CR LF; "<timeout>" or "<eof>" otherwise. A line not ended
     // by CR LF (only LF) is returned with a "<LF>" mark so that such faults show.
@@ -113,7 +113,7 @@ public:
 
 private:
     bool fill(std::chrono::milliseconds timeout);
-    osa::board::Child child_;
+    osa::launcher::Child child_;
     std::string received_;
     bool output_ended_ = false;
 };

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace osatest {
 
-using osa::board::Descriptor;
+using osa::launcher::Descriptor;
 using Clock = std::chrono::steady_clock;
 
 inline int ms_left(Clock::time_point deadline) {
@@ -44,7 +44,7 @@ public:
     explicit Program(const std::vector<std::string>& argv) : child_({.command = argv, .pipes = true}) {}
     ~Program() { child_.wait_or_kill(0); }
 
-    void write(const std::string& text) { osa::board::write_all(child_.input().get(), text); }
+    void write(const std::string& text) { osa::launcher::write_all(child_.input().get(), text); }
     void close_stdin() { child_.input() = Descriptor(); }
     void signal(int number) { child_.signal(number); }
     std::string line(int timeout_ms = 5000) {
@@ -58,7 +58,7 @@ public:
     int wait(int timeout_ms) { return child_.wait_for(timeout_ms).value_or(-1); }
 
 private:
-    osa::board::Child child_;
+    osa::launcher::Child child_;
 };
 
 inline std::string file_text(const std::string& path) {

@@ -5,7 +5,7 @@
 // follow the same road.
 #include "chess.h"
 #include "harness.h"
-#include "referee.h"
+#include "match/referee.h"
 #include "text.h"
 #include "trace_reading.h"
 

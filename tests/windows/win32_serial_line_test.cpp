@@ -1,7 +1,7 @@
 // The serial line on Windows: the statuses of a failed open, where no board is needed; the waits
 // and reads as the programs use them, on a port whose board sends back every byte it gets.
 #include "end_requested.h"
-#include "internal.h"
+#include "win32_internal.h"
 #include "platform.h"
 #include "serial_line.h"
 

@@ -1,8 +1,8 @@
-#include "board.h"
+#include "board/board.h"
 
 #include <algorithm>
 
-#include "number_text.h"
+#include "board/number_text.h"
 
 namespace osa::board {
 

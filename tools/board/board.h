@@ -36,8 +36,8 @@
 
 #include "board_protocol.h"
 #include "chess.h"
-#include "notation.h"
-#include "search.h"
+#include "board/notation.h"
+#include "board/search.h"
 
 namespace osa::board {
 

@@ -1,8 +1,8 @@
-#include "board_service.h"
+#include "emulator/board_service.h"
 
 #include <utility>
 
-namespace osa::board {
+namespace osa::emulator {
 
 void BoardService::receive(std::string_view bytes, std::int64_t now_ms) {
     for (const auto& line : lines_.feed(bytes)) {
@@ -20,4 +20,4 @@ std::string BoardService::traced(std::string bytes, std::int64_t now_ms) {
     return bytes;
 }
 
-}  // namespace osa::board
+}  // namespace osa::emulator

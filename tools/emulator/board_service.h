@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "board.h"
-#include "serve.h"
-#include "trace.h"
+#include "board/board.h"
+#include "link/serve.h"
+#include "link/trace.h"
 
-namespace osa::board {
+namespace osa::emulator {
 
 // The emulated board; every command line and reply is traced, the reply when it is queued.
-class BoardService : public LineService {
+class BoardService : public link::LineService {
 public:
-    BoardService(Board& board, Trace& trace) : board_(board), trace_(trace) {}
+    BoardService(board::Board& board, link::Trace& trace) : board_(board), trace_(trace) {}
     void receive(std::string_view bytes, std::int64_t now_ms) override;
     std::string due_output(std::int64_t now_ms) override;
     std::optional<std::int64_t> next_event_in(std::int64_t) const override { return board_.next_event_in(); }
@@ -23,10 +23,10 @@ public:
 private:
     std::string traced(std::string bytes, std::int64_t now_ms);
 
-    Board& board_;
-    Trace& trace_;
-    LineSplitter lines_;
+    board::Board& board_;
+    link::Trace& trace_;
+    link::LineSplitter lines_;
     std::string answers_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::emulator

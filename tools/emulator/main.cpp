@@ -11,20 +11,26 @@
 #include <random>
 #include <stdexcept>
 
-#include "board_service.h"
-#include "launcher.h"
-#include "options.h"
-#include "pty.h"
-#include "recording.h"
-#include "replay.h"
-#include "serve.h"
-#include "temp_paths.h"
-#include "unplug.h"
-#include "web_service.h"
+#include "emulator/board_service.h"
+#include "launcher/launcher.h"
+#include "emulator/emulator_options.h"
+#include "link/pty.h"
+#include "replay/recording.h"
+#include "replay/replay.h"
+#include "link/serve.h"
+#include "link/temp_paths.h"
+#include "emulator/unplug.h"
+#include "web/web_service.h"
 
 namespace {
 
+// The emulator's main puts the rooms together.
 using namespace osa::board;
+using namespace osa::emulator;
+using namespace osa::launcher;
+using namespace osa::link;
+using namespace osa::replay;
+using namespace osa::web;
 
 // The status of a replay that parted from its recording.
 constexpr int replay_failed = 3;
@@ -115,7 +121,7 @@ bool ends_within(const Child& child, std::int64_t ms) {
 // each new pty in turn. Between two sessions the board is away for the unplug's time; a program
 // that ends meanwhile ends the run.
 int serve_program_unplugged(const EmulatorOptions& options, Trace& trace, const Clock& clock, WebPage* page) {
-    const osa::StableLink link("osa-emulator");
+    const StableLink link("osa-emulator");
     std::optional<Pty> pty(std::in_place);
     std::optional<Board> board(std::in_place, options.board, clock);
     link.point_to(pty->slave_path());

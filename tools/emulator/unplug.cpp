@@ -1,8 +1,8 @@
-#include "unplug.h"
+#include "emulator/unplug.h"
 
 #include <algorithm>
 
-namespace osa::board {
+namespace osa::emulator {
 
 void UnplugWatch::receive(std::string_view bytes, std::int64_t now_ms) {
     commands_ += static_cast<std::int64_t>(lines_.feed(bytes).size());
@@ -20,4 +20,4 @@ bool unplug_due(const Unplug& unplug, std::int64_t commands, std::int64_t now_ms
     return unplug.by_time ? now_ms >= unplug.at : commands >= unplug.at;
 }
 
-}  // namespace osa::board
+}  // namespace osa::emulator

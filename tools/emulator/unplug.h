@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "options.h"
-#include "serve.h"
+#include "emulator/emulator_options.h"
+#include "link/serve.h"
 
-namespace osa::board {
+namespace osa::emulator {
 
 // The time or the command count of the unplug has come.
 bool unplug_due(const Unplug& unplug, std::int64_t commands, std::int64_t now_ms);
 
 // Serves as the inner service does, and is over once the unplug is due: the command count is
 // kept across the sessions of one run.
-class UnplugWatch : public LineService {
+class UnplugWatch : public link::LineService {
 public:
     UnplugWatch(LineService& inner, const Unplug& unplug, std::int64_t& commands)
         : inner_(inner), unplug_(unplug), commands_(commands) {}
@@ -33,7 +33,7 @@ private:
     LineService& inner_;
     const Unplug& unplug_;
     std::int64_t& commands_;
-    LineSplitter lines_;
+    link::LineSplitter lines_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::emulator

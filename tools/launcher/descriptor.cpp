@@ -1,10 +1,10 @@
-#include "descriptor.h"
+#include "launcher/descriptor.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace osa::board {
+namespace osa::launcher {
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     if (this != &other) {
@@ -35,4 +35,4 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
-}  // namespace osa::board
+}  // namespace osa::launcher

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace osa::board {
+namespace osa::launcher {
 
 // Owns one file descriptor; closes it on destruction.
 class Descriptor {
@@ -25,4 +25,4 @@ private:
 // Writes all bytes, waiting as needed; false when the descriptor fails.
 bool write_all(int fd, const std::string& bytes);
 
-}  // namespace osa::board
+}  // namespace osa::launcher

@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace osa::board {
+namespace osa::launcher {
 
 namespace {
 
@@ -205,4 +205,4 @@ int Child::wait_or_kill(int timeout_ms, int signal) {
     return wait();
 }
 
-}  // namespace osa::board
+}  // namespace osa::launcher

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "descriptor.h"
+#include "launcher/descriptor.h"
 
-namespace osa::board {
+namespace osa::launcher {
 
 // Exit status as a shell reports it: the exit code, or 128 plus the signal number.
 int shell_status(int wait_status);
@@ -69,4 +69,4 @@ private:
     std::optional<int> status_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::launcher

@@ -1,4 +1,4 @@
-#include "pty.h"
+#include "link/pty.h"
 
 #include "serial_termios.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace osa::board {
+namespace osa::link {
 
 namespace {
 
@@ -34,7 +34,7 @@ Pty::Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
     const char* name = ptsname(master_.get());
     if (name == nullptr) fail("ptsname");
     slave_path_ = name;
-    slave_ = Descriptor(::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    slave_ = launcher::Descriptor(::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (slave_.get() < 0) fail("open " + slave_path_);
     termios settings{};
     if (tcgetattr(slave_.get(), &settings) != 0) fail("tcgetattr");
@@ -42,4 +42,4 @@ Pty::Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
     if (tcsetattr(slave_.get(), TCSANOW, &settings) != 0) fail("tcsetattr");
 }
 
-}  // namespace osa::board
+}  // namespace osa::link

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "descriptor.h"
+#include "launcher/descriptor.h"
 
-namespace osa::board {
+namespace osa::link {
 
 // Terminal settings for a raw 8-bit line: no echo, no line editing, no character translation,
 // no signals, reads return as soon as one byte is there.
@@ -29,9 +29,9 @@ public:
     const std::string& slave_path() const { return slave_path_; }
 
 private:
-    Descriptor master_;
-    Descriptor slave_;
+    launcher::Descriptor master_;
+    launcher::Descriptor slave_;
     std::string slave_path_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::link

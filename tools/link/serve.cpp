@@ -1,4 +1,4 @@
-#include "serve.h"
+#include "link/serve.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <ctime>
 #include <utility>
 
-namespace osa::board {
+namespace osa::link {
 
 std::vector<std::string> LineSplitter::feed(std::string_view bytes) {
     std::vector<std::string> lines;
@@ -127,7 +127,7 @@ private:
         const std::string bytes = service_.due_output(clock_());
         if (!bytes.empty()) wire_.queue(bytes, std::chrono::steady_clock::now());
         const std::string due = wire_.take_due(std::chrono::steady_clock::now());
-        if (!due.empty() && write_all(master_, due)) service_.sent(due.size());
+        if (!due.empty() && launcher::write_all(master_, due)) service_.sent(due.size());
     }
 
     void write_gui_input() {
@@ -135,22 +135,22 @@ private:
         if (n > 0) pending_gui_.erase(0, static_cast<std::size_t>(n));
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
             pending_gui_.clear();  // the program no longer reads its input
-            gui_.to_program = Descriptor();
+            gui_.to_program = launcher::Descriptor();
         }
     }
 
     void close_finished_gui_input() {
         if (gui_.to_program.get() >= 0 && pending_gui_.empty() && service_.gui_input_finished())
-            gui_.to_program = Descriptor();
+            gui_.to_program = launcher::Descriptor();
     }
 
     void copy_gui_output() {
         std::string bytes;
         if (!read_some(gui_.from_program.get(), bytes)) {
-            gui_.from_program = Descriptor();
+            gui_.from_program = launcher::Descriptor();
             return;
         }
-        write_all(STDOUT_FILENO, bytes);
+        launcher::write_all(STDOUT_FILENO, bytes);
         service_.gui_output(bytes, clock_());
     }
 
@@ -169,4 +169,4 @@ void serve(int master_fd, LineService& service, Wire& wire, const Clock& clock, 
     ServingLoop(master_fd, service, wire, clock, ends, std::move(gui)).run();
 }
 
-}  // namespace osa::board
+}  // namespace osa::link

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "descriptor.h"
-#include "wire.h"
+#include "launcher/descriptor.h"
+#include "link/wire.h"
 
-namespace osa::board {
+namespace osa::link {
 
 // Milliseconds since the start, the clock that the board keeps its time on too.
 using Clock = std::function<std::int64_t()>;
@@ -57,11 +57,11 @@ struct ServeEnds {
 // The program's standard input and output, when the emulator plays the GUI. The input is closed
 // once the service has no more lines for it; the output is copied to the emulator's own.
 struct GuiPipes {
-    Descriptor to_program = Descriptor();
-    Descriptor from_program = Descriptor();
+    launcher::Descriptor to_program = launcher::Descriptor();
+    launcher::Descriptor from_program = launcher::Descriptor();
 };
 
 // Serves until one of the ends is reached, the service is over, or the master fails.
 void serve(int master_fd, LineService& service, Wire& wire, const Clock& clock, ServeEnds ends, GuiPipes gui = {});
 
-}  // namespace osa::board
+}  // namespace osa::link

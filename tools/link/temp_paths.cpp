@@ -1,11 +1,11 @@
-#include "temp_paths.h"
+#include "link/temp_paths.h"
 
 #include <unistd.h>
 
 #include <stdexcept>
 #include <system_error>
 
-namespace osa {
+namespace osa::link {
 
 TempFolder::TempFolder(std::string_view prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
@@ -30,4 +30,4 @@ void StableLink::remove() const {
     std::filesystem::remove(path(), ignored);
 }
 
-}  // namespace osa
+}  // namespace osa::link

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace osa {
+namespace osa::link {
 
 // A fresh folder named after the prefix; removed with everything in it at the end.
 class TempFolder {
@@ -39,4 +39,4 @@ private:
     TempFolder folder_;
 };
 
-}  // namespace osa
+}  // namespace osa::link

@@ -1,11 +1,11 @@
-#include "trace.h"
+#include "link/trace.h"
 
 #include <cstdio>
 #include <stdexcept>
 
 #include "text.h"
 
-namespace osa::board {
+namespace osa::link {
 
 Trace::Trace(const std::string& path) : file_(path) {
     if (!file_) throw std::runtime_error("cannot write the trace file " + path);
@@ -18,4 +18,4 @@ void Trace::record(std::int64_t ms, std::string_view direction, std::string_view
     file_ << stamp << direction << escape_bytes(bytes) << '\n' << std::flush;
 }
 
-}  // namespace osa::board
+}  // namespace osa::link

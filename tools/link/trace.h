@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace osa::board {
+namespace osa::link {
 
 class Trace {
 public:
@@ -25,4 +25,4 @@ private:
     std::ofstream file_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::link

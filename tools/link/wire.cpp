@@ -1,9 +1,9 @@
-#include "wire.h"
+#include "link/wire.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace osa::board {
+namespace osa::link {
 
 std::chrono::nanoseconds Wire::byte_time(long long baud) {
     return baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / baud) : std::chrono::nanoseconds(0);
@@ -35,4 +35,4 @@ std::optional<Wire::Time> Wire::next_due() const {
     return due_;
 }
 
-}  // namespace osa::board
+}  // namespace osa::link

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace osa::board {
+namespace osa::link {
 
 class Wire {
 public:
@@ -30,4 +30,4 @@ private:
     Time due_{};  // when the first queued byte has arrived whole
 };
 
-}  // namespace osa::board
+}  // namespace osa::link

@@ -1,4 +1,4 @@
-#include "diagram.h"
+#include "match/diagram.h"
 
 namespace osa::match {
 

@@ -25,12 +25,12 @@
 #include <unistd.h>
 
 #include "chess.h"
-#include "diagram.h"
-#include "match_options.h"
-#include "pgn.h"
-#include "referee.h"
-#include "san.h"
-#include "uci_engine.h"
+#include "match/diagram.h"
+#include "match/match_options.h"
+#include "match/pgn.h"
+#include "match/referee.h"
+#include "match/san.h"
+#include "match/uci_engine.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "match_options.h"
+#include "match/match_options.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "chess.h"
-#include "number_text.h"
+#include "board/number_text.h"
 #include "strict_words.h"
 
 namespace osa::match {

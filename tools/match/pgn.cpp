@@ -1,10 +1,10 @@
-#include "pgn.h"
+#include "match/pgn.h"
 
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
 
-#include "san.h"
+#include "match/san.h"
 
 namespace osa::match {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chess.h"
-#include "referee.h"
+#include "match/referee.h"
 
 namespace osa::match {
 

@@ -1,4 +1,4 @@
-#include "referee.h"
+#include "match/referee.h"
 
 namespace osa::match {
 

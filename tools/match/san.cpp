@@ -1,4 +1,4 @@
-#include "san.h"
+#include "match/san.h"
 
 namespace osa::match {
 

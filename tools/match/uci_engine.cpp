@@ -1,4 +1,4 @@
-#include "uci_engine.h"
+#include "match/uci_engine.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@ Instant after_ms(int ms) { return std::chrono::steady_clock::now() + std::chrono
 
 // A finished engine must not end the driver with SIGPIPE on the next write. Set before the start:
 // the engine runs with it ignored as well.
-board::Launch engine_launch(const std::string& command) {
+launcher::Launch engine_launch(const std::string& command) {
     std::signal(SIGPIPE, SIG_IGN);
     // "exec" makes the engine itself the child, so that ending the child ends the engine; the
     // word after the line is the shell's name in its messages.
@@ -40,7 +40,7 @@ UciEngine::~UciEngine() { quit(0); }
 // A write that fails finds the engine's input closed: the engine has ended, whether or not its
 // output has been read to its end yet.
 bool UciEngine::send(const std::string& line) {
-    if (board::write_all(child_.input().get(), line + "\n")) return true;
+    if (launcher::write_all(child_.input().get(), line + "\n")) return true;
     ended_ = true;
     return false;
 }
@@ -79,7 +79,7 @@ std::optional<std::string> UciEngine::wait_for(const std::string& prefix, int ti
 
 int UciEngine::quit(int grace_ms) {
     send("quit");
-    child_.input() = board::Descriptor();
+    child_.input() = launcher::Descriptor();
     return child_.wait_or_kill(grace_ms, SIGTERM);
 }
 

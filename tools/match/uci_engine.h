@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace osa::match {
 
@@ -30,7 +30,7 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    board::Child child_;
+    launcher::Child child_;
     std::string buffered_;
     bool ended_ = false;
 };

@@ -1,13 +1,13 @@
-#include "recording.h"
+#include "replay/recording.h"
 
 #include <fstream>
 #include <optional>
 #include <sstream>
 
-#include "number_text.h"
+#include "board/number_text.h"
 #include "text.h"
 
-namespace osa::board {
+namespace osa::replay {
 
 namespace {
 
@@ -22,7 +22,7 @@ LineResult parse_line(std::string_view line) {
     if (ms_at == std::string_view::npos) return {std::nullopt, "an empty line"};
     const auto ms_end = line.find(' ', ms_at);
     if (ms_end == std::string_view::npos) return {std::nullopt, "no tag after the time"};
-    const auto ms = parse_number(line.substr(ms_at, ms_end - ms_at), 0, 1LL << 53);
+    const auto ms = board::parse_number(line.substr(ms_at, ms_end - ms_at), 0, 1LL << 53);
     if (!ms) return {std::nullopt, "the time is not a number of milliseconds"};
     const auto rest = line.substr(ms_end + 1);
     const auto tag_end = std::min(rest.find(' '), rest.size());
@@ -69,4 +69,4 @@ std::variant<std::vector<TraceEntry>, std::string> read_recording(const std::str
     return run;
 }
 
-}  // namespace osa::board
+}  // namespace osa::replay

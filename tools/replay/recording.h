@@ -9,7 +9,7 @@
 
 #include "run_trace.h"
 
-namespace osa::board {
+namespace osa::replay {
 
 // The entries of a trace file's text, or a message naming the first bad line ("line 7: ...").
 // Lines of tags this reader does not know are skipped, so that newer files still replay.
@@ -21,4 +21,4 @@ std::vector<TraceEntry> last_run(const std::vector<TraceEntry>& entries);
 // The last run of the trace file at the path, or a message (the file, the line, what is wrong).
 std::variant<std::vector<TraceEntry>, std::string> read_recording(const std::string& path);
 
-}  // namespace osa::board
+}  // namespace osa::replay

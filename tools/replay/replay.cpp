@@ -1,11 +1,11 @@
-#include "replay.h"
+#include "replay/replay.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "text.h"
 
-namespace osa::board {
+namespace osa::replay {
 
 void StreamCheck::feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -185,4 +185,4 @@ std::string ReplayService::due_output(std::int64_t now_ms) {
     return bytes;
 }
 
-}  // namespace osa::board
+}  // namespace osa::replay

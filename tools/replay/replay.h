@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "run_trace.h"
-#include "serve.h"
-#include "trace.h"
+#include "link/serve.h"
+#include "link/trace.h"
 
-namespace osa::board {
+namespace osa::replay {
 
 // Where a byte stream parts from the one expected, line by line (a line ends with LF).
 struct LineDifference {
@@ -114,9 +114,9 @@ private:
 };
 
 // A recording played back; every command line and reply is traced, the reply when it is queued.
-class ReplayService : public LineService {
+class ReplayService : public link::LineService {
 public:
-    ReplayService(Replay& replay, Trace& trace) : replay_(replay), trace_(trace) {}
+    ReplayService(Replay& replay, link::Trace& trace) : replay_(replay), trace_(trace) {}
     void receive(std::string_view bytes, std::int64_t now_ms) override;
     std::string due_output(std::int64_t now_ms) override;
     std::optional<std::int64_t> next_event_in(std::int64_t now_ms) const override {
@@ -129,9 +129,9 @@ public:
 
 private:
     Replay& replay_;
-    Trace& trace_;
-    LineSplitter lines_;
+    link::Trace& trace_;
+    link::LineSplitter lines_;
 };
 
 
-}  // namespace osa::board
+}  // namespace osa::replay

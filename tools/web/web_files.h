@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace osa::board {
+namespace osa::web {
 
 struct WebFile {
     std::string_view content_type;
@@ -14,4 +14,4 @@ struct WebFile {
 // The file at a request path ("/" is the page itself); nothing for any other path.
 const WebFile* web_file(std::string_view path);
 
-}  // namespace osa::board
+}  // namespace osa::web

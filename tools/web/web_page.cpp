@@ -1,4 +1,4 @@
-#include "web_page.h"
+#include "web/web_page.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "pty.h"
-#include "web_files.h"
+#include "link/pty.h"
+#include "web/web_files.h"
 
 #include <httplib.h>
 
-namespace osa::board {
+namespace osa::web {
 
 namespace {
 
@@ -36,10 +36,10 @@ constexpr std::size_t server_threads = 32;
 constexpr std::size_t most_streams = server_threads / 2;
 constexpr std::size_t largest_body = 1024;
 
-std::pair<Descriptor, Descriptor> make_pipe() {
+std::pair<launcher::Descriptor, launcher::Descriptor> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make the web page's wake-up pipe");
-    return {Descriptor(fds[0]), Descriptor(fds[1])};
+    return {launcher::Descriptor(fds[0]), launcher::Descriptor(fds[1])};
 }
 
 void answer(httplib::Response& res, const PageAnswer& verdict) {
@@ -53,7 +53,7 @@ struct WebPage::Shared {
     httplib::Server server;
     bool interactive = false;
     int port = 0;
-    std::pair<Descriptor, Descriptor> wake = make_pipe();  // read end, write end
+    std::pair<launcher::Descriptor, launcher::Descriptor> wake = make_pipe();  // read end, write end
     std::thread listener;
 
     std::mutex mutex;
@@ -261,4 +261,4 @@ void WebPage::publish(const std::string& state_json) {
     shared_->changed.notify_all();
 }
 
-}  // namespace osa::board
+}  // namespace osa::web

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "web_requests.h"
+#include "web/web_requests.h"
 
-namespace osa::board {
+namespace osa::web {
 
 struct PersonAction {
     std::optional<MoveRequest> move;  // nothing: the take-back button
@@ -43,4 +43,4 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::web

@@ -1,9 +1,9 @@
 // The web page in an emulator built without cpp-httplib.
 #include <stdexcept>
 
-#include "web_page.h"
+#include "web/web_page.h"
 
-namespace osa::board {
+namespace osa::web {
 
 struct WebPage::Shared {};
 
@@ -17,4 +17,4 @@ int WebPage::wake_fd() const { return -1; }
 std::vector<PersonAction> WebPage::take_actions() { return {}; }
 void WebPage::publish(const std::string&) {}
 
-}  // namespace osa::board
+}  // namespace osa::web

@@ -1,11 +1,11 @@
-#include "web_requests.h"
+#include "web/web_requests.h"
 
 #include <nlohmann/json.hpp>
 
 #include "board_protocol.h"
 #include "text.h"
 
-namespace osa::board {
+namespace osa::web {
 
 using namespace osa::chess;
 
@@ -93,4 +93,4 @@ std::string log_line(char direction, std::string_view bytes) {
     return line;
 }
 
-}  // namespace osa::board
+}  // namespace osa::web

@@ -14,7 +14,7 @@
 
 #include "chess.h"
 
-namespace osa::board {
+namespace osa::web {
 
 bool host_allowed(std::string_view host, int port);
 // An empty origin (a request that is not from a page) is allowed.
@@ -55,4 +55,4 @@ std::string state_json(const PageState& state);
 // One command or reply for the page's log, control characters written out ("<CR><LF>").
 std::string log_line(char direction, std::string_view bytes);
 
-}  // namespace osa::board
+}  // namespace osa::web

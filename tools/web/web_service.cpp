@@ -1,8 +1,8 @@
-#include "web_service.h"
+#include "web/web_service.h"
 
 #include <algorithm>
 
-namespace osa::board {
+namespace osa::web {
 
 namespace {
 
@@ -106,9 +106,9 @@ void PageService::publish(std::int64_t now_ms) {
     }
     state.closed = closed_;
     const auto variation = board_.computer_variation();
-    state.variation = variation_text(board_.position(), variation, MoveStyle());
+    state.variation = board::variation_text(board_.position(), variation, board::MoveStyle());
     state.log.assign(log_.begin(), log_.end());
     page_.publish(state_json(state));
 }
 
-}  // namespace osa::board
+}  // namespace osa::web

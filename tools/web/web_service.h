@@ -12,16 +12,16 @@
 #include <deque>
 #include <future>
 
-#include "board.h"
-#include "serve.h"
-#include "trace.h"
-#include "web_page.h"
+#include "board/board.h"
+#include "link/serve.h"
+#include "link/trace.h"
+#include "web/web_page.h"
 
-namespace osa::board {
+namespace osa::web {
 
-class PageService : public LineService {
+class PageService : public link::LineService {
 public:
-    PageService(Board& board, Trace& trace, WebPage& page, LineService& line)
+    PageService(board::Board& board, link::Trace& trace, WebPage& page, link::LineService& line)
         : board_(board), trace_(trace), page_(page), line_(line) {}
     ~PageService() override;
     PageService(const PageService&) = delete;
@@ -53,11 +53,11 @@ private:
     bool refresh_due(std::int64_t now_ms) const;
     void publish(std::int64_t now_ms);
 
-    Board& board_;
-    Trace& trace_;
+    board::Board& board_;
+    link::Trace& trace_;
     WebPage& page_;
-    LineService& line_;
-    LineSplitter commands_;
+    link::LineService& line_;
+    link::LineSplitter commands_;
     std::deque<std::string> log_;
     bool closed_ = false;                      // the program's last command was "CLOSE"
     std::optional<std::int64_t> published_ms_;  // nothing: the session's first state is still to go
@@ -66,4 +66,4 @@ private:
     std::deque<Unsent> unsent_;
 };
 
-}  // namespace osa::board
+}  // namespace osa::web

@@ -1,5 +1,5 @@
 // Standard input and output of the POSIX programs: plain reads and writes of descriptors 0 and 1.
-#include "internal.h"
+#include "posix_internal.h"
 #include "platform.h"
 
 #include <cerrno>

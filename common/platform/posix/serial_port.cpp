@@ -5,7 +5,7 @@
 // answers quickly costs one system call per read (VMIN 1, VTIME 0 for the line). An exclusive
 // flock keeps a second program off the device; TIOCEXCL does not hold against root.
 // Pseudo-terminals have no modem lines, so raising DTR and lowering RTS may fail there: ignored.
-#include "internal.h"
+#include "posix_internal.h"
 #include "platform.h"
 #include "serial_termios.h"
 

@@ -4,7 +4,7 @@
 // self-pipe); every wait polls that pipe beside its descriptors, so a signal wakes a wait at once
 // wherever the program stands, and the program unwinds to its closing step from there.
 #include "end_requested.h"
-#include "internal.h"
+#include "posix_internal.h"
 #include "platform.h"
 
 #include <cerrno>

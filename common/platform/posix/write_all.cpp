@@ -5,7 +5,7 @@
 // wakes, and then hands over at most PIPE_BUF bytes, which a pipe that has room takes whole
 // without blocking.
 #include "end_requested.h"
-#include "internal.h"
+#include "posix_internal.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,7 +7,7 @@
 // its own, so that waiting for the GUI is waiting on an event, and standard output is written by
 // another, so that a write to a GUI that does not read can end at the ending.
 #include "end_requested.h"
-#include "internal.h"
+#include "win32_internal.h"
 #include "run_trace.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // WaitForMultipleObjects, never a look at the port on a timer. The next read of the port takes that
 // byte. WaitCommEvent cannot serve: under Wine on a pseudo-terminal it ends at once, aborted,
 // whether or not anything has arrived.
-#include "internal.h"
+#include "win32_internal.h"
 
 #include <map>
 

@@ -9,7 +9,7 @@
 // a pending read fails with ERROR_BROKEN_PIPE once the pseudo-terminal's other end has closed). EscapeCommFunction fails on ports without modem lines
 // (error 50 under Wine on a pseudo-terminal); raising DTR is then skipped. No modem line is ever
 // waited for, so GetCommModemStatus is not used.
-#include "internal.h"
+#include "win32_internal.h"
 
 #include <algorithm>
 #include <string>

@@ -6,7 +6,7 @@
 // sleeps on the port's probe (port_requests.cpp), a wait on the GUI on the event of the thread that
 // reads standard input (console.cpp).
 #include "end_requested.h"
-#include "internal.h"
+#include "win32_internal.h"
 #include "run_trace.h"
 
 #include <algorithm>

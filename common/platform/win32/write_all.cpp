@@ -1,5 +1,5 @@
 // The one write loop of the Win32 platform, for standard output and the serial port alike.
-#include "internal.h"
+#include "win32_internal.h"
 
 namespace osa::win32 {
 namespace {

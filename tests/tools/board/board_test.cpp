@@ -1,4 +1,4 @@
-#include "board.h"
+#include "board/board.h"
 #include "case_names.h"
 #include "move_report.h"
 #include "board_notation.h"

@@ -1,7 +1,7 @@
 // Every form in which the emulated board writes its search reports, read back with the engine
 // program's own parsing: the board move it hands back and answers with, and the variation it
 // relays to the GUI in UCI notation.
-#include "board.h"
+#include "board/board.h"
 #include "pv_notation.h"
 #include "board_notation.h"
 #include "search_report.h"

@@ -1,10 +1,10 @@
-#include "search.h"
+#include "board/search.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "notation.h"
+#include "board/notation.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A search counted in nodes gives the same result on every run, however long it takes.
-#include "search.h"
+#include "board/search.h"
 
 #include <gtest/gtest.h>
 

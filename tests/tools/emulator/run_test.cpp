@@ -28,7 +28,7 @@ protected:
     }
 
     std::string exchange(const std::string& command) {
-        osa::board::write_all(line_.get(), command + "\r\n");
+        osa::launcher::write_all(line_.get(), command + "\r\n");
         return read_until(line_.get(), '\x17', 5000);
     }
 
@@ -38,13 +38,13 @@ protected:
 
 TEST_F(AlonePty, AnswersCommandsWithExactReplies) {
     EXPECT_EQ(flock(line_.get(), LOCK_EX | LOCK_NB), 0) << "the emulator must leave the lock to the program";
-    osa::board::write_all(line_.get(), "ENGLISH\r\n");
+    osa::launcher::write_all(line_.get(), "ENGLISH\r\n");
     EXPECT_EQ(exchange("OPEN"), "OSA emulated board v1\r\n>\x17");
     EXPECT_EQ(exchange("NEWGAME"), "New Game\r\n>\x17");
     EXPECT_EQ(exchange("MOVE e2-e4"), "OK\r\n>\x17");
     EXPECT_EQ(exchange("TAKEBACK"), "OK\r\n>\x17");
     EXPECT_EQ(exchange("SENDINFO"), "No search\r\n>\x17");
-    osa::board::write_all(line_.get(), "CLOSE\r\n");
+    osa::launcher::write_all(line_.get(), "CLOSE\r\n");
     EXPECT_EQ(read_until(line_.get(), '\x17', 200), "") << "no reply to CLOSE";
     EXPECT_EQ(exchange("OPEN"), "OSA emulated board v1\r\n>\x17") << "a new session after CLOSE";
 
@@ -100,7 +100,7 @@ TEST(WireSpeed, RepliesLeaveNoFasterThanTheLineAndCommandsAreReadMeanwhile) {
         const Descriptor line(::open(emulator.line().c_str(), O_RDWR | O_NOCTTY));
         ASSERT_GE(line.get(), 0);
         const auto start = Clock::now();
-        osa::board::write_all(line.get(), "POSITION\r\nSENDINFO\r\n");
+        osa::launcher::write_all(line.get(), "POSITION\r\nSENDINFO\r\n");
         const std::string listing = read_until(line.get(), '\x17', 10'000);
         const std::string no_search = read_until(line.get(), '\x17', 10'000);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

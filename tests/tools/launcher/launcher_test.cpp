@@ -6,11 +6,11 @@
 #include <chrono>
 #include <csignal>
 
-#include "launcher.h"
+#include "launcher/launcher.h"
 
 namespace {
 
-using namespace osa::board;
+using namespace osa::launcher;
 
 std::string rest_of(int fd) {
     std::string text;

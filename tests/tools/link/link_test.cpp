@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include "launcher.h"
-#include "options.h"
-#include "pty.h"
-#include "serve.h"
+#include "launcher/launcher.h"
+#include "emulator/emulator_options.h"
+#include "link/pty.h"
+#include "link/serve.h"
 #include "text.h"
-#include "trace.h"
+#include "link/trace.h"
 
 namespace {
 
-using namespace osa::board;
+using namespace osa::link;
+using namespace osa::emulator;
 
 TEST(LineSplitter, CutsAtCrLfAndKeepsPartialLines) {
     LineSplitter lines;
@@ -49,8 +50,8 @@ TEST(PortVariable, NamesTheVariableOfEachComPort) {
 }
 
 TEST(ShellStatus, IsTheExitCodeOr128PlusTheSignal) {
-    EXPECT_EQ(shell_status(3 << 8), 3);
-    EXPECT_EQ(shell_status(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(osa::launcher::shell_status(3 << 8), 3);
+    EXPECT_EQ(osa::launcher::shell_status(SIGKILL), 128 + SIGKILL);
 }
 
 EmulatorOptions parsed(std::vector<std::string> args) {
@@ -62,7 +63,7 @@ EmulatorOptions parsed(std::vector<std::string> args) {
 TEST(Options, DefaultsServeAloneOnCom1) {
     const auto o = parsed({});
     EXPECT_EQ(o.board.think_ms, 1000);
-    EXPECT_EQ(o.board.human, HumanKind::random);
+    EXPECT_EQ(o.board.human, osa::board::HumanKind::random);
     EXPECT_EQ(o.port, "COM1:");
     EXPECT_EQ(o.board.report_style.capture_sign, 'x');
     EXPECT_FALSE(o.board.report_style.check_signs);
@@ -78,12 +79,12 @@ TEST(Options, EverySettingIsRead) {
                 "prog",             "--think", "x"});
     EXPECT_EQ(o.board.think_ms, 250);
     EXPECT_EQ(o.board.level, 7);
-    EXPECT_EQ(o.board.human, HumanKind::engine);
+    EXPECT_EQ(o.board.human, osa::board::HumanKind::engine);
     EXPECT_EQ(o.board.human_delay_ms, 40);
     EXPECT_EQ(o.board.takeback_every, 5);
     EXPECT_EQ(o.board.seed, 99u);
     EXPECT_TRUE(o.seed_given);
-    EXPECT_EQ(o.board.report_style.castling, CastlingStyle::king_squares);
+    EXPECT_EQ(o.board.report_style.castling, osa::board::CastlingStyle::king_squares);
     EXPECT_EQ(o.board.report_style.capture_sign, '-');
     EXPECT_TRUE(o.board.report_style.check_signs);
     EXPECT_EQ(o.port, "COM2:");
@@ -93,7 +94,7 @@ TEST(Options, EverySettingIsRead) {
 
 TEST(Options, TheWebPageIsServedForAPersonOrToWatch) {
     const auto person = parsed({"--human", "web", "--web-port", "8080"});
-    EXPECT_EQ(person.board.human, HumanKind::person);
+    EXPECT_EQ(person.board.human, osa::board::HumanKind::person);
     EXPECT_EQ(person.web_port, 8080);
     EXPECT_TRUE(serves_page(person));
     EXPECT_TRUE(serves_page(parsed({"--human", "engine", "--view"})));

@@ -1,5 +1,5 @@
 // The match driver's PGN text, byte for byte where a GUI reads it.
-#include "pgn.h"
+#include "match/pgn.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "san.h"
+#include "match/san.h"
 
 namespace {
 

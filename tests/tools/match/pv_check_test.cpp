@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "chess.h"
-#include "notation.h"
-#include "uci_engine.h"
+#include "board/notation.h"
+#include "match/uci_engine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <regex>
 
 #include "case_names.h"
-#include "referee.h"
+#include "match/referee.h"
 
 #include "tool_runs.h"
 

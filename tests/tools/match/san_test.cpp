@@ -1,9 +1,9 @@
 // The match driver's move notation (SAN) and its drawn board.
-#include "san.h"
+#include "match/san.h"
 
 #include <gtest/gtest.h>
 
-#include "diagram.h"
+#include "match/diagram.h"
 
 namespace {
 

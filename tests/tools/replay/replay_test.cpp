@@ -1,15 +1,15 @@
 // Reading run traces back, playing back their board side, and the line speed: the pure parts.
 #include <gtest/gtest.h>
 
-#include "options.h"
-#include "recording.h"
-#include "replay.h"
+#include "emulator/emulator_options.h"
+#include "replay/recording.h"
+#include "replay/replay.h"
 #include "text.h"
-#include "wire.h"
+#include "link/wire.h"
 
 namespace {
 
-using namespace osa::board;
+using namespace osa::replay;
 using osa::TraceEntry;
 using osa::TraceTag;
 
@@ -217,10 +217,10 @@ TEST(Replay, ChecksTheUciOutputOnlyWhenAsked) {
 using namespace std::chrono_literals;
 
 TEST(Wire, HoldsEachByteForItsTimeOnTheLine) {
-    EXPECT_EQ(Wire::byte_time(1200), 8'333'333ns);
-    EXPECT_EQ(Wire::byte_time(9600), 1'041'666ns);
-    const Wire::Time start{};
-    Wire wire(1200);
+    EXPECT_EQ(osa::link::Wire::byte_time(1200), 8'333'333ns);
+    EXPECT_EQ(osa::link::Wire::byte_time(9600), 1'041'666ns);
+    const osa::link::Wire::Time start{};
+    osa::link::Wire wire(1200);
     EXPECT_EQ(wire.next_due(), std::nullopt);
     wire.queue("OK\r\n", start);
     EXPECT_EQ(wire.next_due(), start + 8'333'333ns) << "the first byte, too, takes its time";
@@ -236,21 +236,21 @@ TEST(Wire, HoldsEachByteForItsTimeOnTheLine) {
 }
 
 TEST(Wire, WithoutASpeedSendsEverythingAtOnce) {
-    Wire wire;
-    wire.queue("OK\r\n>\x17", Wire::Time{});
-    EXPECT_EQ(wire.take_due(Wire::Time{}), "OK\r\n>\x17");
+    osa::link::Wire wire;
+    wire.queue("OK\r\n>\x17", osa::link::Wire::Time{});
+    EXPECT_EQ(wire.take_due(osa::link::Wire::Time{}), "OK\r\n>\x17");
     EXPECT_EQ(wire.next_due(), std::nullopt);
 }
 
 TEST(ReplayOptions, AreRead) {
-    const auto parsed = parse_options({"--replay", "t.txt", "--replay-fast", "--replay-gui", "--replay-check-gui",
+    const auto parsed = osa::emulator::parse_options({"--replay", "t.txt", "--replay-fast", "--replay-gui", "--replay-check-gui",
                                        "--wire-speed", "1200", "--trace", "e.log", "--", "Dorvane"});
-    ASSERT_TRUE(std::holds_alternative<EmulatorOptions>(parsed)) << std::get<std::string>(parsed);
-    const auto& o = std::get<EmulatorOptions>(parsed);
+    ASSERT_TRUE(std::holds_alternative<osa::emulator::EmulatorOptions>(parsed)) << std::get<std::string>(parsed);
+    const auto& o = std::get<osa::emulator::EmulatorOptions>(parsed);
     EXPECT_EQ(o.replay_path, "t.txt");
     EXPECT_TRUE(o.replay_fast && o.replay_gui && o.replay_check_gui);
     EXPECT_EQ(o.wire_baud, 1200);
-    EXPECT_TRUE(std::holds_alternative<EmulatorOptions>(parse_options({"--wire-speed", "1200", "--think", "5"})));
+    EXPECT_TRUE(std::holds_alternative<osa::emulator::EmulatorOptions>(osa::emulator::parse_options({"--wire-speed", "1200", "--think", "5"})));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The emulator replaying a recorded run trace to a program.
 #include <sys/stat.h>
 
-#include "recording.h"
+#include "replay/recording.h"
 
 #include "tool_runs.h"
 
@@ -172,7 +172,7 @@ void expect_replay_of_recorded_game(const std::string& white, const std::string&
     const std::string dir = work_directory();
     const auto game = match({"--white", white, "--black", black, "--max-moves", "3"});
     ASSERT_EQ(game.status, 0) << game.output;
-    const auto recording = osa::board::read_recording(dir + "/game.trace");
+    const auto recording = osa::replay::read_recording(dir + "/game.trace");
     ASSERT_TRUE(std::holds_alternative<std::vector<osa::TraceEntry>>(recording)) << std::get<std::string>(recording);
     std::string recorded_output;
     for (const auto& entry : std::get<std::vector<osa::TraceEntry>>(recording))

@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "board_service.h"
-#include "pty.h"
-#include "web_service.h"
+#include "emulator/board_service.h"
+#include "link/pty.h"
+#include "web/web_service.h"
 
 namespace {
 
-using namespace osa::board;
+using namespace osa::web;
 using namespace std::chrono_literals;
 
 // Far longer than the page's own waits, which are the ones under test.
@@ -154,9 +154,9 @@ TEST(WebPage, TheLastStateReachesTheOpenPagesBeforeTheServerStops) {
 // A person's board with its page, driven as the serving loop drives them, on a clock that
 // stands still.
 struct PersonAtThePage {
-    static BoardOptions person() {
-        BoardOptions options;
-        options.human = HumanKind::person;
+    static osa::board::BoardOptions person() {
+        osa::board::BoardOptions options;
+        options.human = osa::board::HumanKind::person;
         return options;
     }
     // The board's output for the commands, all of it gone out on the line.
@@ -171,9 +171,9 @@ struct PersonAtThePage {
         return ::poll(&p, 1, 5000) > 0;
     }
 
-    Board board{person(), [] { return std::int64_t(0); }};
-    Trace trace;
-    BoardService line{board, trace};
+    osa::board::Board board{person(), [] { return std::int64_t(0); }};
+    osa::link::Trace trace;
+    osa::emulator::BoardService line{board, trace};
     WebPage page{true, 0};
     std::optional<PageService> service{std::in_place, board, trace, page, line};
 };

@@ -1,14 +1,14 @@
 // The web page's pure pieces, and the board's side of a person's moves.
-#include "board.h"
+#include "board/board.h"
 #include "move_report.h"
-#include "web_requests.h"
+#include "web/web_requests.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace {
 
-using namespace osa::board;
+using namespace osa::web;
 using namespace osa::chess;
 
 TEST(WebRequests, OnlyTheLoopbackNamesReachThePage) {
@@ -94,12 +94,12 @@ TEST(WebRequests, TheLogWritesControlsOutAndTheStateIsValidJsonText) {
 class PersonTest : public testing::Test {
 protected:
     PersonTest() : board_(options(), [] { return std::int64_t(0); }) { board_.handle("OPEN"); }
-    static BoardOptions options() {
-        BoardOptions o;
-        o.human = HumanKind::person;
+    static osa::board::BoardOptions options() {
+        osa::board::BoardOptions o;
+        o.human = osa::board::HumanKind::person;
         return o;
     }
-    Board board_;
+    osa::board::Board board_;
 };
 
 TEST_F(PersonTest, TheBoardWaitsForThePersonAndTakesOneMove) {

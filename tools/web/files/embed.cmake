@@ -32,9 +32,9 @@ endforeach()
 file(WRITE "${OUT}.new" "// Written by tools/web/files/embed.cmake from the files in tools/web/files.
 #include <map>
 
-#include \"web_files.h\"
+#include \"web/web_files.h\"
 
-namespace osa::board {
+namespace osa::web {
 namespace {
 ${arrays}}  // namespace
 
@@ -45,7 +45,7 @@ ${entries}    };
     return found == files.end() ? nullptr : &found->second;
 }
 
-}  // namespace osa::board
+}  // namespace osa::web
 ")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.new")

@@ -1,14 +1,14 @@
-#include "options.h"
+#include "emulator/emulator_options.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
-#include "number_text.h"
+#include "board/number_text.h"
 #include "serial_settings.h"
 #include "strict_words.h"
 
-namespace osa::board {
+namespace osa::emulator {
 
 const char* const usage_text =
     "usage: osa-emulator [options] [-- PROGRAM [ARGS...]]\n"
@@ -62,7 +62,7 @@ using Setter = std::function<std::string(EmulatorOptions&, const std::string&)>;
 
 Setter integer(long long low, long long high, std::function<void(EmulatorOptions&, long long)> apply) {
     return [=](EmulatorOptions& options, const std::string& value) -> std::string {
-        const auto n = parse_number(value, low, high);
+        const auto n = board::parse_number(value, low, high);
         if (!n) return "needs a number from " + std::to_string(low) + " to " + std::to_string(high);
         apply(options, *n);
         return {};
@@ -84,8 +84,8 @@ const std::map<std::string, Setter>& setters() {
                            })},
         {"--human",
          [](EmulatorOptions& o, const std::string& v) -> std::string {
-             static const std::map<std::string, HumanKind> kinds{
-                 {"random", HumanKind::random}, {"engine", HumanKind::engine}, {"web", HumanKind::person}};
+             static const std::map<std::string, board::HumanKind> kinds{
+                 {"random", board::HumanKind::random}, {"engine", board::HumanKind::engine}, {"web", board::HumanKind::person}};
              const auto kind = kinds.find(v);
              if (kind == kinds.end()) return "needs random, engine or web";
              o.board.human = kind->second;
@@ -94,7 +94,7 @@ const std::map<std::string, Setter>& setters() {
         {"--castling",
          [](EmulatorOptions& o, const std::string& v) -> std::string {
              if (v != "letters" && v != "squares") return "needs letters or squares";
-             o.board.report_style.castling = v == "letters" ? CastlingStyle::letters : CastlingStyle::king_squares;
+             o.board.report_style.castling = v == "letters" ? board::CastlingStyle::letters : board::CastlingStyle::king_squares;
              return {};
          }},
         {"--captures",
@@ -223,8 +223,8 @@ std::optional<Unplug> parse_unplug(const std::string& text) {
     std::string when = fields[0];
     unplug.by_time = when.ends_with("ms");
     if (unplug.by_time) when.resize(when.size() - 2);
-    const auto at = parse_number(when, unplug.by_time ? 0 : 1, 86'400'000);
-    const auto down = parse_number(fields[1], 0, 3'600'000);
+    const auto at = board::parse_number(when, unplug.by_time ? 0 : 1, 86'400'000);
+    const auto down = board::parse_number(fields[1], 0, 3'600'000);
     if (!at || !down) return std::nullopt;
     unplug.at = *at;
     unplug.down_ms = *down;
@@ -240,7 +240,7 @@ std::string port_variable(const std::string& port) {
     return number ? "OSA_COM" + std::to_string(*number) : std::string();
 }
 
-bool serves_page(const EmulatorOptions& options) { return options.view || options.board.human == HumanKind::person; }
+bool serves_page(const EmulatorOptions& options) { return options.view || options.board.human == board::HumanKind::person; }
 
 std::variant<EmulatorOptions, std::string> parse_options(const std::vector<std::string>& args) {
     EmulatorOptions options;
@@ -252,4 +252,4 @@ std::variant<EmulatorOptions, std::string> parse_options(const std::vector<std::
     return options;
 }
 
-}  // namespace osa::board
+}  // namespace osa::emulator

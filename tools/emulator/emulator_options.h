@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "board.h"
+#include "board/board.h"
 
-namespace osa::board {
+namespace osa::emulator {
 
 // The board unplugged once: "--unplug".
 struct Unplug {
@@ -23,7 +23,7 @@ struct Unplug {
 std::optional<Unplug> parse_unplug(const std::string& text);
 
 struct EmulatorOptions {
-    BoardOptions board;
+    board::BoardOptions board;
     bool seed_given = false;
     std::string port = "COM1:";
     std::string trace_path;
@@ -51,4 +51,4 @@ bool serves_page(const EmulatorOptions& options);
 
 extern const char* const usage_text;
 
-}  // namespace osa::board
+}  // namespace osa::emulator

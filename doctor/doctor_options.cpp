@@ -1,4 +1,4 @@
-#include "options.h"
+#include "doctor_options.h"
 
 #include "port_names.h"
 #include "strict_words.h"
