@@ -210,9 +210,20 @@ void World::board_takes(std::string_view command) {
     }
     // The finding names what the board answered, after its command.
     if (!text.empty() && !written.empty()) written.back() += " (" + text + ")";
-    const std::int64_t after = std::max(now + board_delay(), board_output.empty() ? 0 : board_output.back().at);
+    const auto delay = reply_delay();
+    if (!delay) return;
+    const std::int64_t after = std::max(now + *delay, board_output.empty() ? 0 : board_output.back().at);
     // The listing has no line end after its last line: the program passes it on as it comes.
-    board_output.push_back({after, command == "POSITION" ? text + ">" + etb : reply(text)});
+    std::string bytes = command == "POSITION" ? text + ">" + etb : reply(text);
+    if (harsh.split_replies && (choose() & 1)) {
+        // The rest of the reply comes later, as from a slow line; a loss meanwhile cuts it off.
+        static constexpr std::int64_t rest_after[] = {0, 50, 900, 1900};
+        const std::size_t cut = 1 + choose() % (bytes.size() - 1);
+        board_output.push_back({after, bytes.substr(0, cut)});
+        board_output.push_back({after + rest_after[choose() % 4], bytes.substr(cut)});
+        return;
+    }
+    board_output.push_back({after, std::move(bytes)});
 }
 
 }  // namespace field
