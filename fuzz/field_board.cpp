@@ -210,7 +210,9 @@ void World::board_takes(std::string_view command) {
     }
     // The finding names what the board answered, after its command.
     if (!text.empty() && !written.empty()) written.back() += " (" + text + ")";
+    // A board that never answers has not heard the command: its human is not asked to move either.
     const auto delay = reply_delay();
+    if (!delay && command == "ANALYSIS") b.human.reset();
     if (!delay) return;
     const std::int64_t after = std::max(now + *delay, board_output.empty() ? 0 : board_output.back().at);
     // The listing has no line end after its last line: the program passes it on as it comes.

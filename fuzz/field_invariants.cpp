@@ -357,7 +357,7 @@ void board_put_back_where_it_was(World& w, std::string_view line) {
 // move that came after a "stop" may stand on it too, and the player that gave up waiting for it
 // knows its board no more until the next "position " line.
 void board_holds_the_guis_game(World& w) {
-    if (!gui.run.sync || restoring || w.alive_generation != w.generation) return;
+    if (!gui.run.sync || restoring || !w.line_holds()) return;
     if (gui.last_was_null && gui.run.program == Program::player && w.losses_begun > 0) return;
     if (w.board.setup) broken("the board is left in its setup");
     if (holds(w.board.game, gui.game, gui.from_fen)) return;
@@ -405,7 +405,7 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
     if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
         broken("a bestmove that is no legal move of the GUI's position");
     if (go.stop_at && gui.run.answering_while_busy && w.now > *go.stop_at + 1000) broken("a stop answered more than 1 s late");
-    const bool line_held = !restoring && w.alive_generation == w.generation && w.losses_begun == go.losses_before &&
+    const bool line_held = !restoring && w.line_holds() && w.losses_begun == go.losses_before &&
                            gui.backs == go.backs_before;
     if (go.limit_ms && line_held && w.now - go_read_at(w, n) > *go.limit_ms)
         broken("a bestmove later than the GUI's limit");
@@ -414,7 +414,7 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
         if (!human || !human->made || human->analysis != w.board.analyses || chess::uci_text(human->move) != move)
             broken("a bestmove that is not the human's move since the program last asked for one");
     }
-    if (!restoring && w.alive_generation == w.generation) {
+    if (!restoring && w.line_holds()) {
         chess::Position after = go.gui;
         if (legal) after.make(*legal);
         bool held = !w.board.setup && (holds(w.board.game, go.gui, go.from_fen) ||

@@ -124,6 +124,13 @@ bool World::silent() const {
     return last.silent && now < last.back_at();
 }
 
+bool World::line_holds() const {
+    if (alive_generation != generation) return false;
+    if (losses_begun == 0) return true;
+    const Loss& last = losses[losses_begun - 1];
+    return !last.silent || !last.noticed || (last.greeted_at && !silent());
+}
+
 // Only the last loss counts: one that begins before the greeting is due takes the board away again.
 void World::check_silent_board_greeted() const {
     if (losses_begun == 0) return;

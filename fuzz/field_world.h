@@ -132,6 +132,9 @@ struct World {
     std::optional<std::int64_t> next_loss_at() const;
     bool away() const;    // the device is gone
     bool silent() const;  // the board is switched off, its adapter still plugged in
+    // The device opened last reaches the board, and no command has gone unheard to a board
+    // switched off that has not been greeted since.
+    bool line_holds() const;
     // A board that fell silent under the program's eyes is greeted again within the silence limit
     // and a second of its return.
     void check_silent_board_greeted() const;
