@@ -331,6 +331,7 @@ std::string level_at_loss;
 // anything. A board that is switched off or away takes no command meanwhile, and one that lost its
 // game loses it only when it takes the next.
 void note_loss_found(World& w) {
+    if (!w.board_failed) broken("a board that answered every command in time was given up");
     if (!restoring) level_at_loss = w.board.level;
     restoring = true;
 }

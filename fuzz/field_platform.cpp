@@ -48,6 +48,7 @@ std::optional<std::int64_t> World::reply_delay() {
     static constexpr std::int64_t delays[] = {0, 0, 0, 1, 10, 200, 900, 1500};
     const std::uint8_t choice = choose();
     if (!harsh.late_replies || (choice & 0x38) != 0x38) return delays[choice % 8];
+    board_failed = true;
     if (reconnects && (choice & 0x40)) return std::nullopt;
     return 3000;
 }
@@ -102,6 +103,7 @@ void World::begin_due_losses() {
         if (thinking && asked) board.human->at = std::max(board.human->at, loss.back_at());
         if (thinking && !asked) board.human.reset();
         if (!loss.silent) alive_generation = 0;
+        board_failed = true;
         board_output.clear();
         ++losses_begun;
     }
@@ -257,6 +259,9 @@ void write_port(PortHandle port, std::string_view bytes) {
         w.written.push_back(command);
         if (port < 0 || port != w.alive_generation) continue;
         if (w.silent()) {
+            // A program that writes has stopped waiting for the human, who moves on a board that
+            // is back only when asked again.
+            if (w.board.human && !w.board.human->made) w.board.human.reset();
             field::Loss& loss = w.losses[w.losses_begun - 1];
             loss.noticed = true;
             w.board_reset_due = !loss.keeps_game;

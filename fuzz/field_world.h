@@ -110,6 +110,7 @@ struct World {
     std::vector<std::string> written;  // every command the program wrote, reaching the board or not
     std::optional<std::int64_t> signal_at;
     bool signalled = false;
+    bool board_failed = false;  // a loss has begun, or a reply came late or never
     bool board_reset_due = false;  // a board switched off that lost its game, until it takes a command
     long waits = 0;
 
