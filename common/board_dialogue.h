@@ -1,6 +1,7 @@
 // The dialogue with the board: one command line out, then the reply read byte by byte up to
 // its terminator. The board ends every reply with ETB (code 23); the prompt ">" is never kept.
-// Exchanges never overlap, and no read has a time-out.
+// Exchanges never overlap, and no read has a time-out of its own (with reconnect=on a board silent
+// past the silence limit counts as lost: reconnection.h).
 #pragma once
 
 #include "board_protocol.h"
