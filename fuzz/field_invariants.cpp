@@ -213,6 +213,9 @@ std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) 
     if (!text.empty()) pieces.push_back({at += piece_after(w, {}).at, text});
     for (const std::string_view extra : {"isready", "stop", "board"})
         if (w.choose() & 1) pieces.push_back({at += piece_after(w, {}).at, std::string(extra) + end});
+    // A long line of no command, with a tab and a CR inside, which the program passes over.
+    if (w.harsh.ends_while_busy && (w.choose() & 1))
+        pieces.push_back({at += piece_after(w, {}).at, "\t" + std::string(w.choose() * 64u, 'x') + "\r x" + end});
     return pieces;
 }
 

@@ -56,6 +56,8 @@ std::optional<std::int64_t> World::reply_delay() {
 void World::begin_turn_if_idle() {
     if (!scheduled.empty()) return;
     if (turns_left == 0) {
+        // The GUI's last line may be unfinished when its input ends: no command.
+        if (!input_ends_at && harsh.ends_while_busy) scheduled.push_back({now, "isrea"});
         if (!input_ends_at) input_ends_at = now;
         return;
     }
