@@ -128,6 +128,17 @@ void readyok_behind_go() {
     readyok_times("Quillrand", program, "go\nisready\n", board_moves, "for isready in the same read as go");
 }
 
+// A board that has come back answers the greeting, the mode commands and the position setup at
+// once, until the program says that it is back.
+void answer_until_back(ScriptedBoard& board, RunningProgram& program) {
+    for (std::string line; !line.ends_with(" is back") && !line.ends_with("<eof>");) {
+        const std::string command = board.next_command(20ms);
+        if (command == "OPEN") board.send("Board" + std::string(1, etb));
+        else if (command != "<timeout>" && command != "ENGLISH") board.send(ack);
+        line = program.next_line(1ms);
+    }
+}
+
 // With reconnect=on: the CPU that 10 s of a vanished board cost, and the time from the device's
 // return to the line that says the board is back (the greeting, the mode commands and the position
 // setup answered at once).
@@ -146,15 +157,45 @@ void reconnect_figures(const std::string& name) {
     const auto outage_cpu = cpu_time(program.pid()) - before;
     board.plug_in();
     const auto returned = Clock::now();
-    for (std::string line; !line.ends_with(" is back") && !line.ends_with("<eof>");) {
-        const std::string command = board.next_command(20ms);
-        if (command == "OPEN") board.send("Board" + std::string(1, etb));
-        else if (command != "<timeout>" && command != "ENGLISH") board.send(ack);
-        line = program.next_line(1ms);
-    }
+    answer_until_back(board, program);
     std::printf("%-9s reconnect: CPU during a 10 s outage %lld us; from the device's return to the board-back line "
                 "%.0f ms\n",
                 name.c_str(), static_cast<long long>(outage_cpu.count()), microseconds(Clock::now() - returned) / 1000);
+}
+
+// With reconnect=on, a board switched off while its adapter stays plugged in: the program finds it
+// silent in the middle of a command. The CPU that 10 s of it cost, and, over 10 power cycles, the
+// time from the board's return to the line that says it is back.
+void switched_off_figures(const std::string& name) {
+    ScriptedBoard board;
+    WorkDir dir;
+    dir.write_file("osa.ini", "reconnect=on\n");
+    RunningProgram program = start_greeted(name, board, dir);
+    // The board hears the program's commands and answers none.
+    const auto stay_off = [&board](std::chrono::milliseconds time) {
+        for (const auto until = Clock::now() + time; Clock::now() < until;) board.next_command(20ms);
+    };
+    std::vector<double> samples;
+    long long off_cpu = 0;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        program.send_line("board");
+        board.next_command();  // "POSITION", unanswered
+        program.next_line();   // the line that says the board sent nothing
+        const auto before = cpu_time(program.pid());
+        // The returns fall at different points of the program's once-a-second tries.
+        stay_off(cycle == 0 ? std::chrono::milliseconds(10000) : std::chrono::milliseconds(310 * cycle));
+        if (cycle == 0) off_cpu = static_cast<long long>((cpu_time(program.pid()) - before).count());
+        const auto back = Clock::now();
+        answer_until_back(board, program);
+        samples.push_back(microseconds(Clock::now() - back) / 1000);
+        // The command repeated: its "POSITION" may have been answered while the program said so.
+        if (board.next_command(200ms) == "POSITION") board.send(ack);
+        program.next_line();
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("%-9s switched off, adapter kept: CPU during 10 s off %lld us; from the board's return to the "
+                "board-back line median %.0f ms (10 power cycles, %.0f to %.0f ms)\n",
+                name.c_str(), off_cpu, (samples[4] + samples[5]) / 2, samples.front(), samples.back());
 }
 
 }  // namespace
@@ -168,5 +209,6 @@ int main() {
         osatest::long_position_lines(name);
         osatest::silent_board_cpu(name);
         osatest::reconnect_figures(name);
+        osatest::switched_off_figures(name);
     }
 }

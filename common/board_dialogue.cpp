@@ -67,10 +67,12 @@ std::string exchange_greeting(SerialLine& line, const ReplyReader& read_reply) {
     return read_reply(line);
 }
 
-void greet_board(SerialLine& line) {
+std::string greeting(SerialLine& line) {
     const std::string reply = exchange_greeting(line, [](SerialLine& board) { return collect_reply(board); });
-    write_console_line("info string " + trim_spaces(reply));
+    return "info string " + trim_spaces(reply);
 }
+
+void greet_board(SerialLine& line) { write_console_line(greeting(line)); }
 
 void closing_step(SerialLine& line) {
     send_command(line, "CLOSE");

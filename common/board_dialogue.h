@@ -1,6 +1,7 @@
 // The dialogue with the board: one command line out, then the reply read byte by byte up to
 // its terminator. The board ends every reply with ETB (code 23); the prompt ">" is never kept.
-// Exchanges never overlap, and no read has a time-out.
+// Exchanges never overlap, and no read has a time-out of its own (with reconnect=on a board silent
+// past the silence limit counts as lost: reconnection.h).
 #pragma once
 
 #include "board_protocol.h"
@@ -45,6 +46,8 @@ std::string exchange_greeting(SerialLine& line, const ReplyReader& read_reply);
 
 // The greeting, and the board's identification as an "info string " line: the first line that
 // the GUI receives from either program.
+std::string greeting(SerialLine& line);
+// The greeting, its line written to the GUI.
 void greet_board(SerialLine& line);
 
 // The board gets its "CLOSE" and the line is closed; the program then ends with status 0.

@@ -6,48 +6,42 @@
 #include "position_line.h"
 #include "run_trace.h"
 
-#include <chrono>
+#include <utility>
 
 namespace osa {
 namespace {
 
 constexpr unsigned retry_interval_ms = 1000;
-// A board answers any command within a fraction of a second even at 1200 baud.
-constexpr std::chrono::milliseconds silence_limit{2000};
 
 // The pause between two tries to open the port; the line's pause serves the GUI meanwhile.
 void wait_before_next_try(SerialLine& line) { line.pause(retry_interval_ms); }
 
-// The line's reads wait for ever, except while a board that has come back is restored: one that
-// falls silent then (a device that opens but is no board, a board that dies again) counts as lost.
-class SilenceLimit {
-public:
-    explicit SilenceLimit(SerialLine& line) : line_(line) { line_.limit_silence(silence_limit); }
-    ~SilenceLimit() { line_.limit_silence(std::nullopt); }
-    SilenceLimit(const SilenceLimit&) = delete;
-    SilenceLimit& operator=(const SilenceLimit&) = delete;
-
-private:
-    SerialLine& line_;
-};
-
-void restore_board(SerialLine& line, const BoardRestore& restore, std::string_view position_line) {
-    const SilenceLimit limit(line);
-    greet_board(line);
-    restore.send_modes(line);
-    restore.put_back(line, position_line);
-}
-
-bool reopened(SerialLine& line, const BoardRestore& restore, std::string_view position_line) {
-    if (!line.open(restore.open_string).ok()) return false;
+// The attempt on a device opened again; false when the device does not open or the line is lost
+// again in the attempt.
+bool reopened(SerialLine& line, const std::string& open_string, const std::function<void()>& attempt) {
+    if (!line.open(open_string).ok()) return false;
     try {
-        restore_board(line, restore, position_line);
+        attempt();
         return true;
     } catch (const SerialLineLost& lost) {
-        trace_bytes(TraceTag::serial_line, std::string("reopened ") + restore.open_string + ": " + lost.what());
+        trace_bytes(TraceTag::serial_line, "reopened " + open_string + ": " + lost.what());
         line.close();
         return false;
     }
+}
+
+// The device closed, and opened again once a second until the attempt succeeds on it.
+void reopen_until_done(SerialLine& line, const std::string& open_string, const std::function<void()>& attempt) {
+    line.close();
+    do wait_before_next_try(line);
+    while (!reopened(line, open_string, attempt));
+}
+
+// The greeting's identification line goes to the GUI only when told is false; it is true afterwards.
+void open_dialogue(SerialLine& line, const BoardRestore& restore, bool& told) {
+    const std::string identification = greeting(line);
+    if (!std::exchange(told, true)) write_console_line(identification);
+    restore.send_modes(line);
 }
 
 }  // namespace
@@ -66,12 +60,27 @@ BoardRestore board_restore(const Settings& settings, std::string_view position_k
     return restore;
 }
 
+void open_board(SerialLine& line, const BoardRestore& restore, const std::function<void()>& before_retrying) {
+    bool told = false;
+    if (!restore.enabled()) return open_dialogue(line, restore, told);
+    line.limit_silence(board_silence_limit);
+    try {
+        open_dialogue(line, restore, told);
+    } catch (const SerialLineLost& lost) {
+        trace_bytes(TraceTag::serial_line, std::string("lost in the opening dialogue: ") + lost.what());
+        before_retrying();
+        reopen_until_done(line, restore.open_string, [&] { open_dialogue(line, restore, told); });
+    }
+}
+
 void bring_back_board(SerialLine& line, const BoardRestore& restore, std::string_view position_line,
                       std::string_view reason) {
     write_console_line("info string " + std::string(reason) + "; reopening " + restore.port_name + " once a second");
-    line.close();
-    do wait_before_next_try(line);
-    while (!reopened(line, restore, position_line));
+    reopen_until_done(line, restore.open_string, [&] {
+        greet_board(line);
+        restore.send_modes(line);
+        restore.put_back(line, position_line);
+    });
     write_console_line("info string the board on " + restore.port_name + " is back");
 }
 

@@ -6,6 +6,7 @@
 #include "serial_line.h"
 #include "settings.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,21 @@ struct BoardRestore {
 BoardRestore board_restore(const Settings& settings, std::string_view position_keyword,
                            std::function<void(SerialLine&)> send_modes);
 
+// A board answers any command within a fraction of a second even at 1200 baud. With the restore
+// enabled a board that should answer at once and stays silent past this limit counts as lost: a board switched off while its adapter stays plugged in fails no read. The
+// limit holds from the opening dialogue on, except while the human is asked for a move.
+inline constexpr std::chrono::milliseconds board_silence_limit{2000};
+
+// The opening dialogue: the greeting, whose identification line is the first line the GUI gets,
+// then the program's modes. With the restore enabled a line lost in it is opened again once a
+// second and the dialogue tried again until the board answers; the GUI gets no word of the loss
+// and the identification only once. before_retrying is called once, before the first retry.
+void open_board(SerialLine& line, const BoardRestore& restore, const std::function<void()>& before_retrying);
+
 // The line was lost: the GUI is told once, the device closed, and the port opened again once a
 // second until a board answers the opening dialogue; then the game is put back (position_line is the
-// GUI's last "position " line, empty for none) and the GUI told that the board is back. A device that opens but stays silent is closed again, and the waiting goes on.
+// GUI's last "position " line, empty for none) and the GUI told that the board is back. A device
+// that opens but stays silent is closed again, and the waiting goes on.
 void bring_back_board(SerialLine& line, const BoardRestore& restore, std::string_view position_line,
                       std::string_view reason);
 

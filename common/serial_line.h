@@ -60,9 +60,21 @@ public:
     using ConsoleReader = std::function<void(ConsoleBytes)>;
     void read_console_while_waiting(ConsoleReader reader) { console_reader_ = std::move(reader); }
 
-    // While a limit is set, a read that waits longer than that for the board's first byte finds the
-    // line lost (SerialLineLost): a board that has just come back must answer its whole greeting.
+    // While a limit is set, a read that waits longer than that for the board's next byte finds the
+    // line lost (SerialLineLost): a board that should answer at once has fallen silent.
     void limit_silence(std::optional<std::chrono::milliseconds> limit) { silence_limit_ = limit; }
+    // While it lives the line's reads wait for ever: the answer they wait for is the human's.
+    class WaitingForTheHuman {
+    public:
+        explicit WaitingForTheHuman(SerialLine& line) : line_(line), kept_(std::exchange(line.silence_limit_, std::nullopt)) {}
+        ~WaitingForTheHuman() { line_.silence_limit_ = kept_; }
+        WaitingForTheHuman(const WaitingForTheHuman&) = delete;
+        WaitingForTheHuman& operator=(const WaitingForTheHuman&) = delete;
+
+    private:
+        SerialLine& line_;
+        std::optional<std::chrono::milliseconds> kept_;
+    };
 
     // While set, the wait of the line (a read's or a pause's) that reaches the given time calls
     // the action there, once, and then waits on: a deadline of the GUI's that passes in the middle

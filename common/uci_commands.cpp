@@ -68,7 +68,7 @@ public:
         if (busy == BusyMode::answer) served_.emplace(line, console_, under_way_);
     }
 
-    void run(const std::function<void()>& open_dialogue) {
+    void run() {
         open_dialogue();
         for (;;) {
             const ConsoleLine input = console_.read_line();
@@ -80,6 +80,14 @@ public:
     }
 
 private:
+    // While a lost line is opened again the GUI is served as with BusyMode::answer, whatever the mode.
+    void open_dialogue() {
+        std::optional<ConsoleServedWhileBusy> meanwhile;
+        open_board(line_, restore_, [&] {
+            if (!served_) meanwhile.emplace(line_, console_, under_way_);
+        });
+    }
+
     // The drain comes first inside, since a line lost while the program was idle fails there.
     void handle_restoring(const std::string& command) {
         if (!restore_.enabled()) {
@@ -133,9 +141,9 @@ private:
 
 }  // namespace
 
-void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore, CommandUnderWay& under_way) {
-    CommandLoop(line, busy, handle, restore, under_way).run(open_dialogue);
+void run_command_loop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
+                      CommandUnderWay& under_way) {
+    CommandLoop(line, busy, handle, restore, under_way).run();
 }
 
 // A "uci" that a lost line cut short and that is done again has given the GUI its identification

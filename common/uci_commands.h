@@ -12,19 +12,20 @@
 
 namespace osa {
 
-// The command loop: the program's opening dialogue, then one line of the GUI at a time, its spaces
-// trimmed, handed to the program's handler after whatever the board has sent unasked is thrown
-// away. "quit" and the end of input end the loop with the closing step. With BusyMode::answer the
-// GUI's lines are also read while the opening dialogue or a command waits on the board: "isready"
-// is answered at once (also when it came in the same read as the command), "quit" and the end of
-// input end the program through the closing step, and every other line is handled after the
-// command, in order. A lost serial line ends the program, unless the restore is enabled: then the
-// board is brought back (the GUI served meanwhile as with BusyMode::answer) and the command handed
-// over again. The loop begins each new command on under_way (when its line arrived; a "stop"
-// that comes while a go listens there reaches that go).
+// The command loop: the opening dialogue (open_board, with the program's modes from the restore),
+// then one line of the GUI at a time, its spaces trimmed, handed to the program's handler after
+// whatever the board has sent unasked is thrown away. "quit" and the end of input end the loop with
+// the closing step. With BusyMode::answer the GUI's lines are also read while the opening dialogue
+// or a command waits on the board: "isready" is answered at once (also when it came in the same
+// read as the command), "quit" and the end of input end the program through the closing step, and
+// every other line is handled after the command, in order. A lost serial line ends the program,
+// unless the restore is enabled: then the board is brought back (the GUI served meanwhile as with
+// BusyMode::answer) and the command handed over again; a board silent past board_silence_limit
+// counts as lost then. The loop begins each new command on under_way (when its line arrived; a
+// "stop" that comes while a go listens there reaches that go).
 using CommandHandler = std::function<void(const std::string& command)>;
-void run_command_loop(SerialLine& line, BusyMode busy, const std::function<void()>& open_dialogue,
-                      const CommandHandler& handle, const BoardRestore& restore, CommandUnderWay& under_way);
+void run_command_loop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
+                      CommandUnderWay& under_way);
 
 // "uci": the program's identification lines and the option line, then "NEWGAME" to the board; a
 // "uci" repeated after a lost line does not write those lines again.

@@ -31,11 +31,6 @@ void send_modes(SerialLine& line, const std::string& level_command) {
     if (!level_command.empty()) send_and_await(line, level_command);
 }
 
-void open_dialogue(SerialLine& line, const std::string& level_command) {
-    greet_board(line);
-    send_modes(line, level_command);
-}
-
 std::vector<std::string> identification(const ConverterSettings& settings) {
     if (settings.engine_name.empty() && settings.module_name.empty())
         return {"id name Dorvane V1.2", "id author Jorvik Tamsel"};
@@ -110,8 +105,7 @@ void run_converter(SerialLine& line, const Settings& common_settings) {
             kept.search.game.put_back(board, converter_position_keyword);
         };
     CommandUnderWay under_way;
-    run_command_loop(line, common_settings.busy, [&] { open_dialogue(line, state.level_command); },
-                     [&](const std::string& command) {
+    run_command_loop(line, common_settings.busy, [&](const std::string& command) {
         if (command == "uci") handle_uci(line, state, settings, under_way);
         if (command == "isready") handle_isready();
         if (command == "ucinewgame") handle_ucinewgame(line, state);

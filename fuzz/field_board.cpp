@@ -210,9 +210,29 @@ void World::board_takes(std::string_view command) {
     }
     // The finding names what the board answered, after its command.
     if (!text.empty() && !written.empty()) written.back() += " (" + text + ")";
-    const std::int64_t after = std::max(now + board_delay(), board_output.empty() ? 0 : board_output.back().at);
+    // A reply that never ends stands for a board that did not hear the command: its human is not
+    // asked to move either.
+    const auto never_ends = [&] {
+        if (command == "ANALYSIS") b.human.reset();
+        board_failed = true;
+    };
+    const auto delay = reply_delay();
+    if (!delay) return never_ends();
+    const std::int64_t after = std::max(now + *delay, board_output.empty() ? 0 : board_output.back().at);
     // The listing has no line end after its last line: the program passes it on as it comes.
-    board_output.push_back({after, command == "POSITION" ? text + ">" + etb : reply(text)});
+    std::string bytes = command == "POSITION" ? text + ">" + etb : reply(text);
+    if (harsh.split_replies && (choose() & 1)) {
+        // The rest of the reply comes later, as from a slow line; a loss meanwhile cuts it off.
+        // Where the program may give the board up, the rest may never come: a reply without ETB.
+        static constexpr std::int64_t rest_after[] = {0, 50, 900, 1900};
+        const std::size_t cut = 1 + choose() % (bytes.size() - 1);
+        board_output.push_back({after, bytes.substr(0, cut)});
+        const std::uint8_t rest = choose();
+        if (reconnects && (rest & 4)) return never_ends();
+        board_output.push_back({after + rest_after[rest % 4], bytes.substr(cut)});
+        return;
+    }
+    board_output.push_back({after, std::move(bytes)});
 }
 
 }  // namespace field

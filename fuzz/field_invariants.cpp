@@ -38,6 +38,7 @@ osa::Settings settings_from(World& w, Run& run) {
     run.clock = (bits & 32) && run.program == Program::converter;
     apply(run.clock, "clock=gui");
     run.answering_while_busy = settings.busy == osa::BusyMode::answer;
+    w.reconnects = settings.reconnect;
     run.sync = settings.sync;
     return settings;
 }
@@ -212,6 +213,9 @@ std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) 
     if (!text.empty()) pieces.push_back({at += piece_after(w, {}).at, text});
     for (const std::string_view extra : {"isready", "stop", "board"})
         if (w.choose() & 1) pieces.push_back({at += piece_after(w, {}).at, std::string(extra) + end});
+    // A long line of no command, with a tab and a CR inside, which the program passes over.
+    if (w.harsh.ends_while_busy && (w.choose() & 1))
+        pieces.push_back({at += piece_after(w, {}).at, "\t" + std::string(w.choose() * 64u, 'x') + "\r x" + end});
     return pieces;
 }
 
@@ -231,16 +235,24 @@ void describe_world(World& w, Program program) {
     std::int64_t free_from = 0;
     for (int count = w.choose() % 3; count > 0; --count) {
         static constexpr std::int64_t downs[] = {300, 1200, 3000, 6000};
-        const Loss loss{free_from + w.choose() * 100, downs[w.choose() % 4], (w.choose() & 1) != 0};
+        Loss loss;
+        loss.at = free_from + w.choose() * 100;
+        loss.down_ms = downs[w.choose() % 4];
+        const std::uint8_t kind = w.choose();
+        loss.keeps_game = kind & 1;
+        // Without reconnect=on a board that falls silent is waited for for ever, as it should be.
+        loss.silent = w.reconnects && (kind & 2);
         w.losses.push_back(loss);
-        free_from = loss.at + loss.down_ms;
+        free_from = loss.back_at();
     }
     w.turns_left = w.choose() % 8 + 1;
     w.make_turn = next_turn;
     w.quits = w.choose() & 1;
     w.turns_left += w.quits;
     w.converter = program == Program::converter;
-    w.castling_letters = w.choose() & 1;
+    const std::uint8_t kinds = w.choose();
+    w.castling_letters = kinds & 1;
+    w.harsh = {(kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0};
 }
 
 // ---- What the GUI said and heard ----
@@ -318,7 +330,11 @@ std::string last_gui_level(const std::vector<std::string>& lines) {
 
 std::string level_at_loss;
 
-void note_loss_begun(World& w) {
+// The program has found the line lost, or the board silent: until the board is back it may hold
+// anything. A board that is switched off or away takes no command meanwhile, and one that lost its
+// game loses it only when it takes the next.
+void note_loss_found(World& w) {
+    if (!w.board_failed) broken("a board that answered every command in time was given up");
     if (!restoring) level_at_loss = w.board.level;
     restoring = true;
 }
@@ -345,7 +361,7 @@ void board_put_back_where_it_was(World& w, std::string_view line) {
 // move that came after a "stop" may stand on it too, and the player that gave up waiting for it
 // knows its board no more until the next "position " line.
 void board_holds_the_guis_game(World& w) {
-    if (!gui.run.sync || restoring || w.alive_generation != w.generation) return;
+    if (!gui.run.sync || restoring || !w.line_holds()) return;
     if (gui.last_was_null && gui.run.program == Program::player && w.losses_begun > 0) return;
     if (w.board.setup) broken("the board is left in its setup");
     if (holds(w.board.game, gui.game, gui.from_fen)) return;
@@ -393,7 +409,7 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
     if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
         broken("a bestmove that is no legal move of the GUI's position");
     if (go.stop_at && gui.run.answering_while_busy && w.now > *go.stop_at + 1000) broken("a stop answered more than 1 s late");
-    const bool line_held = !restoring && w.alive_generation == w.generation && w.losses_begun == go.losses_before &&
+    const bool line_held = !restoring && w.line_holds() && w.losses_begun == go.losses_before &&
                            gui.backs == go.backs_before;
     if (go.limit_ms && line_held && w.now - go_read_at(w, n) > *go.limit_ms)
         broken("a bestmove later than the GUI's limit");
@@ -402,7 +418,7 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
         if (!human || !human->made || human->analysis != w.board.analyses || chess::uci_text(human->move) != move)
             broken("a bestmove that is not the human's move since the program last asked for one");
     }
-    if (!restoring && w.alive_generation == w.generation) {
+    if (!restoring && w.line_holds()) {
         chess::Position after = go.gui;
         if (legal) after.make(*legal);
         bool held = !w.board.setup && (holds(w.board.game, go.gui, go.from_fen) ||
@@ -425,9 +441,21 @@ void note_stop_written(World&, std::int64_t at) {
 }
 
 void on_output_line(World& w, std::string_view line) {
+    if (line.find("; reopening ") != std::string_view::npos) note_loss_found(w);
     board_put_back_where_it_was(w, line);
     bestmove_fits_the_gui(w, line);
     if (osa::starts_with(line, "bestmove ") && (w.choose() & 3) == 0) w.begin_turn_now();
+}
+
+// A "quit" or end of input that the program read while it worked ends it at once when it serves
+// the GUI meanwhile (busy=answer, or a board being brought back): the command under way may then
+// go unanswered. One read while it was idle finds every earlier line answered.
+bool ended_while_busy(const World& w, Program program) {
+    if (!w.output_at_end_of_gui) return false;
+    auto lines = gui_lines(w.gui_sent);
+    if (!lines.empty() && lines.back() == "quit") lines.pop_back();
+    const std::string heard_then = heard_answers(std::string_view(w.gui_output).substr(0, *w.output_at_end_of_gui));
+    return heard_then != expected_answers(lines, program);
 }
 
 void answers_once_and_in_order(const World& w, Program program, bool ended_by_the_gui) {
@@ -438,10 +466,15 @@ void answers_once_and_in_order(const World& w, Program program, bool ended_by_th
     const long readyoks = readyok_count(w.gui_output);
     const long isreadys = count_of(lines, "isready");
     if (readyoks > isreadys) broken("more readyok than isready");
+    if (ended_by_the_gui && ended_while_busy(w, program)) return;
     if (ended_by_the_gui && (heard != expected || readyoks != isreadys)) broken("a GUI line went unanswered");
 }
 
-void closed_once_at_the_end(const World& w, int status) {
+// With reconnect=on only the GUI or an ending signal ends the program; a signal ends it within a
+// second, and CLOSE goes out at most once, as the last command.
+void ended_only_when_asked(const World& w, int status) {
+    if (w.reconnects && status != 0) broken("with reconnect=on the program ended though nobody asked it to");
+    if (w.signalled && w.now > *w.signal_at + 1000) broken("an ending signal took more than a second to end the program");
     const long closes = count_of(w.written, "CLOSE");
     if (closes > 1 || (closes == 1 && w.written.back() != "CLOSE")) broken("CLOSE twice, or a command after it");
     if (closes != (status == 0 ? 1 : 0)) broken("a program that ended did not close the board, or one that lost it did");
@@ -460,7 +493,6 @@ void run_and_check(Program program, Session session, std::string_view data) {
     restoring = false;
     w.on_blocking_board_wait = isready_never_waits_for_the_board;
     w.on_output_line = on_output_line;
-    w.on_loss = note_loss_begun;
     w.on_analysis = human_asked_with_sensors_on;
     w.on_stop_written = note_stop_written;
     w.begin_turn_if_idle();
@@ -473,8 +505,9 @@ void run_and_check(Program program, Session session, std::string_view data) {
     }
     if (w.handles_open != 0) broken("a handle of the line was left open");
     const bool ended_by_the_gui = status == 0 && !w.signalled;
+    w.check_silent_board_greeted();
     answers_once_and_in_order(w, program, ended_by_the_gui);
-    closed_once_at_the_end(w, status);
+    ended_only_when_asked(w, status);
 }
 
 }  // namespace field

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace field {
 namespace {
@@ -41,15 +42,22 @@ std::uint8_t World::choose() {
     return byte;
 }
 
-// Mostly at once, sometimes slow, never as slow as a board that has gone silent.
-std::int64_t World::board_delay() {
+// Mostly at once, sometimes slow; in a harsh world now and then later than the silence limit, or,
+// where the program may give the board up for silent, never.
+std::optional<std::int64_t> World::reply_delay() {
     static constexpr std::int64_t delays[] = {0, 0, 0, 1, 10, 200, 900, 1500};
-    return delays[choose() % 8];
+    const std::uint8_t choice = choose();
+    if (!harsh.late_replies || (choice & 0x38) != 0x38) return delays[choice % 8];
+    board_failed = true;
+    if (reconnects && (choice & 0x40)) return std::nullopt;
+    return 3000;
 }
 
 void World::begin_turn_if_idle() {
     if (!scheduled.empty()) return;
     if (turns_left == 0) {
+        // The GUI's last line may be unfinished when its input ends: no command.
+        if (!input_ends_at && harsh.ends_while_busy) scheduled.push_back({now, "isrea"});
         if (!input_ends_at) input_ends_at = now;
         return;
     }
@@ -58,7 +66,9 @@ void World::begin_turn_if_idle() {
 }
 
 void World::begin_turn_now() {
-    if (!scheduled.empty() || turns_left <= (quits ? 1 : 0)) return;
+    if (!scheduled.empty() || input_ends_at) return;
+    if (turns_left == 0 && harsh.ends_while_busy && !quits) input_ends_at = now;
+    if (turns_left <= (quits && !harsh.ends_while_busy ? 1 : 0)) return;
     --turns_left;
     for (const Timed& piece : make_turn(*this, false)) scheduled.push_back({now + piece.at, piece.bytes});
 }
@@ -75,18 +85,27 @@ std::string World::take_gui_bytes() {
         bytes += scheduled.front().bytes;
         scheduled.pop_front();
     }
-    gui_sent += bytes;
-    for (char c : bytes)
-        if (c == '\n') line_read_at.push_back(now);
+    for (char c : bytes) {
+        gui_sent.push_back(c);
+        if (c != '\n') continue;
+        line_read_at.push_back(now);
+        if (!output_at_end_of_gui && gui_sent.ends_with("quit\n")) output_at_end_of_gui = gui_output.size();
+    }
     return bytes;
 }
 
+// The human waits for a line that works again before moving. A board switched off while the
+// program waits for the human's move keeps the position, and the human moves once it is back; one
+// switched off before its prompt to "ANALYSIS" was out asks nobody.
 void World::begin_due_losses() {
     while (losses_begun < losses.size() && losses[losses_begun].at <= now) {
-        // The human waits for a line that works again before moving.
-        if (board.human && !board.human->made) board.human.reset();
-        if (on_loss) on_loss(*this);
-        alive_generation = 0;
+        const Loss& loss = losses[losses_begun];
+        const bool thinking = board.human && !board.human->made;
+        const bool asked = loss.silent && board_output.empty();
+        if (thinking && asked) board.human->at = std::max(board.human->at, loss.back_at());
+        if (thinking && !asked) board.human.reset();
+        if (!loss.silent) alive_generation = 0;
+        board_failed = true;
         board_output.clear();
         ++losses_begun;
     }
@@ -100,7 +119,30 @@ std::optional<std::int64_t> World::next_loss_at() const {
 bool World::away() const {
     if (losses_begun == 0) return false;
     const Loss& last = losses[losses_begun - 1];
-    return now < last.at + last.down_ms;
+    return !last.silent && now < last.back_at();
+}
+
+bool World::silent() const {
+    if (losses_begun == 0) return false;
+    const Loss& last = losses[losses_begun - 1];
+    return last.silent && now < last.back_at();
+}
+
+bool World::line_holds() const {
+    if (alive_generation != generation) return false;
+    if (losses_begun == 0) return true;
+    const Loss& last = losses[losses_begun - 1];
+    return !last.silent || !last.noticed || (last.greeted_at && !silent());
+}
+
+// Only the last loss counts: one that begins before the greeting is due takes the board away again.
+void World::check_silent_board_greeted() const {
+    if (losses_begun == 0) return;
+    const Loss& last = losses[losses_begun - 1];
+    constexpr std::int64_t silence_limit_ms = 2000;
+    const std::int64_t due = last.back_at() + silence_limit_ms + 1000;
+    if (!last.silent || !last.noticed) return;
+    if (last.greeted_at ? *last.greeted_at > due : now > due) broken("a board back from silence was not greeted in time");
 }
 
 bool World::board_due() const { return !board_output.empty() && board_output.front().at <= now; }
@@ -137,6 +179,7 @@ Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_poin
     for (;;) {
         if (++w.waits > field::wait_limit) field::broken("the program never settles");
         w.begin_due_losses();
+        w.check_silent_board_greeted();
         w.board_acts();
         if (w.signal_at && *w.signal_at <= w.now) {
             w.signalled = true;
@@ -167,6 +210,7 @@ bool read_standard_input(std::string& into) {
     (void)wait_for(-1, true, std::nullopt);
     field::World& w = world();
     if (w.scheduled.empty() && w.input_ends_at && *w.input_ends_at <= w.now) {
+        if (!w.input_ended && !w.output_at_end_of_gui) w.output_at_end_of_gui = w.gui_output.size();
         w.input_ended = true;
         return false;
     }
@@ -206,13 +250,31 @@ void close_port(PortHandle) {
     world().board_output.clear();
 }
 
+// A board switched off takes nothing; one that lost its game meanwhile gets it back in the restore
+// that its silence brings about.
 void write_port(PortHandle port, std::string_view bytes) {
     field::World& w = world();
     w.begin_due_losses();
     std::string text(bytes);
     for (auto end = text.find("\r\n"); end != std::string::npos; text.erase(0, end + 2), end = text.find("\r\n")) {
-        w.written.push_back(text.substr(0, end));
-        if (port >= 0 && port == w.alive_generation) w.board_takes(text.substr(0, end));
+        const std::string command = text.substr(0, end);
+        w.written.push_back(command);
+        if (port < 0 || port != w.alive_generation) continue;
+        if (w.silent()) {
+            // A program that writes has stopped waiting for the human, who moves on a board that
+            // is back only when asked again.
+            if (w.board.human && !w.board.human->made) w.board.human.reset();
+            field::Loss& loss = w.losses[w.losses_begun - 1];
+            loss.noticed = true;
+            w.board_reset_due = !loss.keeps_game;
+            continue;
+        }
+        if (std::exchange(w.board_reset_due, false)) w.board = {};
+        if (w.losses_begun > 0 && (command == "ENGLISH" || command == "OPEN")) {
+            field::Loss& last = w.losses[w.losses_begun - 1];
+            if (last.silent && !last.greeted_at) last.greeted_at = w.now;
+        }
+        w.board_takes(command);
     }
 }
 

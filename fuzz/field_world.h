@@ -50,10 +50,23 @@ struct BoardModel {
     std::optional<HumanMove> human;  // the last human's move, due or made
 };
 
+// A line lost for a while: the device gone, or the board switched off with its adapter left
+// plugged in, so that the device stays open and the board's silence is all the program sees.
 struct Loss {
     std::int64_t at = 0;
     std::int64_t down_ms = 0;
     bool keeps_game = false;  // the board comes back with its game, or afresh
+    bool silent = false;      // the adapter stays: commands meanwhile are lost, nothing is read
+    bool noticed = false;     // the program wrote to the silent board
+    std::optional<std::int64_t> greeted_at;  // the board's first greeting after its return
+    std::int64_t back_at() const { return at + down_ms; }
+};
+
+// What the world makes harder than a kind board and GUI would; each drawn from the fuzzer's data.
+struct Harshness {
+    bool late_replies = false;    // a reply may come after the silence limit, or, with reconnect=on, never
+    bool split_replies = false;   // a reply may come in two parts, which a loss may cut apart
+    bool ends_while_busy = false;  // "quit" or the end of input may come while the program works
 };
 
 struct World;
@@ -69,7 +82,11 @@ struct World {
     // The GUI: each turn's pieces, relative to the turn's start, made when the turn begins.
     TurnMaker make_turn = nullptr;
     int turns_left = 0;
-    bool quits = false;  // the last turn is "quit", which comes only once the program is idle
+    bool quits = false;  // the last turn is "quit"
+    bool reconnects = false;  // the program runs with reconnect=on
+    Harshness harsh;
+    // The size of the program's output when it read the GUI's "quit" or the end of its input.
+    std::optional<std::size_t> output_at_end_of_gui;
     std::deque<Timed> scheduled;
     std::optional<std::int64_t> input_ends_at;  // after the last turn
     bool input_ended = false;
@@ -93,25 +110,35 @@ struct World {
     std::vector<std::string> written;  // every command the program wrote, reaching the board or not
     std::optional<std::int64_t> signal_at;
     bool signalled = false;
+    bool board_failed = false;  // a loss has begun, or a reply came late or never
+    bool board_reset_due = false;  // a board switched off that lost its game, until it takes a command
     long waits = 0;
 
     // Called when the program waits on the board or pauses (a blocking wait), when a line of the
-    // program's output is complete, when the line is lost, and when the human is asked to move.
+    // program's output is complete, and when the human is asked to move.
     void (*on_blocking_board_wait)(World&) = nullptr;
     void (*on_output_line)(World&, std::string_view line) = nullptr;
-    void (*on_loss)(World&) = nullptr;
     void (*on_analysis)(World&) = nullptr;
     void (*on_stop_written)(World&, std::int64_t at) = nullptr;
 
     std::uint8_t choose();
     std::int64_t board_delay();
+    // When the board's reply to a command leaves, after its delay; nothing when it never does.
+    std::optional<std::int64_t> reply_delay();
     void begin_turn_if_idle();
     void begin_turn_now();  // a GUI that goes on as soon as it has the bestmove
     bool gui_due() const;
     std::string take_gui_bytes();
     void begin_due_losses();
     std::optional<std::int64_t> next_loss_at() const;
-    bool away() const;
+    bool away() const;    // the device is gone
+    bool silent() const;  // the board is switched off, its adapter still plugged in
+    // The device opened last reaches the board, and no command has gone unheard to a board
+    // switched off that has not been greeted since.
+    bool line_holds() const;
+    // A board that fell silent under the program's eyes is greeted again within the silence limit
+    // and a second of its return.
+    void check_silent_board_greeted() const;
     void board_takes(std::string_view command);  // field_board.cpp
     void board_acts();                           // the human's move once it is due
     std::string take_board_bytes(std::size_t count);

@@ -103,8 +103,10 @@ std::string read_report(SerialLine& line, bool black_side) {
 }
 
 // A report without a move would give the GUI a broken "bestmove"; the human's move comes in a
-// later report, so the reports are read on until one holds it.
+// later report, so the reports are read on until one holds it. The human may think for as long as
+// they like.
 std::string read_human_move(SerialLine& line, bool black_side) {
+    const SerialLine::WaitingForTheHuman no_silence_limit(line);
     auto move = uci_move_from_report(read_report(line, black_side), black_side);
     while (!move) move = uci_move_from_report(collect_reply(line, move_terminator(black_side)), black_side);
     return *move;

@@ -33,11 +33,6 @@ void send_modes(SerialLine& line) {
     send_and_await(line, "BOARD ON");
 }
 
-void open_dialogue(SerialLine& line) {
-    greet_board(line);
-    send_modes(line);
-}
-
 // A human who played Black in the last game may play White in this one: the side is decided
 // again by the first "go". "NEWGAME" has put the board at the start.
 void begin_game(PlayerState& state) {
@@ -110,7 +105,7 @@ void run_player(SerialLine& line, const Settings& settings) {
     restore.rewind_state = [&] { state = kept; };
     if (settings.sync) restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, kept); };
     CommandUnderWay under_way;
-    run_command_loop(line, settings.busy, [&] { open_dialogue(line); }, [&](const std::string& command) {
+    run_command_loop(line, settings.busy, [&](const std::string& command) {
         if (command == "uci") handle_uci(line, state, under_way);
         if (command == "isready") handle_isready();
         if (command == "ucinewgame") handle_ucinewgame(line, state);
