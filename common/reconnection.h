@@ -34,8 +34,9 @@ BoardRestore board_restore(const Settings& settings, std::string_view position_k
                            std::function<void(SerialLine&)> send_modes);
 
 // A board answers any command within a fraction of a second even at 1200 baud. With the restore
-// enabled a board that should answer at once and stays silent past this limit counts as lost: a board switched off while its adapter stays plugged in fails no read. The
-// limit holds from the opening dialogue on, except while the human is asked for a move.
+// enabled a board that should answer at once and stays silent past this limit counts as lost: a
+// board switched off while its adapter stays plugged in fails no read. The limit holds from the
+// opening dialogue on, except while the human is asked for a move.
 inline constexpr std::chrono::milliseconds board_silence_limit{2000};
 
 // The opening dialogue: the greeting, whose identification line is the first line the GUI gets,

@@ -2,8 +2,8 @@
 // opened once from the serial open string.
 //
 // Reads block until the bytes have arrived: the line sets no read time-out of its own, so a silent
-// board leaves the program waiting inside the read, never spinning (a read that a port's own
-// time-out ends empty is simply issued again). A device that fails for good
+// board leaves the program waiting inside the read, never spinning (the port's own read time-outs
+// are switched off when it is opened). A device that fails for good
 // (a USB adapter pulled out, the other end of a pseudo-terminal closed) ends every read at once;
 // the line then throws SerialLineLost instead of letting the callers' read loops spin.
 #pragma once
