@@ -16,6 +16,14 @@ std::string reply(std::string_view text) {
     return (text.empty() ? std::string() : std::string(text) + "\r\n") + ">" + std::string(1, etb);
 }
 
+// A bell and a NUL, which no reply's text holds, in the text; the listing also gets 4 KB of lines.
+std::string noisy(std::string_view text, bool listing) {
+    std::string bytes = text.empty() ? std::string(text) : std::string(text.substr(0, 1)) + std::string("\a\0", 2) + std::string(text.substr(1));
+    if (listing)
+        for (int line = 0; line < 64; ++line) bytes += "\r\n" + std::string(62, '.');
+    return bytes;
+}
+
 // A move in the board's words: "e2-e4", "e4xd5", "e7-e8/Q", castling as "O-O" when asked to.
 std::string board_word(const chess::Position& game, const chess::Move& move, bool castling_letters) {
     if (castling_letters && game.is_castling(move)) return move.to > move.from ? "O-O" : "O-O-O";
@@ -205,8 +213,12 @@ void World::board_takes(std::string_view command) {
         ++b.analyses;
         if (on_analysis) on_analysis(*this);
         static constexpr std::int64_t thinking[] = {0, 50, 400, 1500, 3000, 6000, 6000, 12000};
-        if (const auto move = choose_move(*this, b.game))
-            b.human = BoardModel::HumanMove{now + thinking[choose() % 8], *move, b.analyses};
+        if (const auto move = choose_move(*this, b.game)) {
+            const std::uint8_t pace = choose() % 8;
+            // A human who never moves keeps the program waiting until the owner closes the GUI.
+            if (harsh.human_may_not_move && pace == 7 && !signal_at) signal_at = now + 20000;
+            else b.human = BoardModel::HumanMove{now + thinking[pace], *move, b.analyses};
+        }
     }
     // The finding names what the board answered, after its command.
     if (!text.empty() && !written.empty()) written.back() += " (" + text + ")";
@@ -220,6 +232,7 @@ void World::board_takes(std::string_view command) {
     if (!delay) return never_ends();
     const std::int64_t after = std::max(now + *delay, board_output.empty() ? 0 : board_output.back().at);
     // The listing has no line end after its last line: the program passes it on as it comes.
+    if (harsh.noisy_replies) text = noisy(text, command == "POSITION");
     std::string bytes = command == "POSITION" ? text + ">" + etb : reply(text);
     if (harsh.split_replies && (choose() & 1)) {
         // The rest of the reply comes later, as from a slow line; a loss meanwhile cuts it off.

@@ -68,6 +68,7 @@ struct Go {
     // The GUI's clock, for a go on the game that the board holds: the move must come within this.
     std::optional<std::int64_t> limit_ms;
     std::optional<std::int64_t> stop_at;     // a "stop" written once the board worked on it
+    std::int64_t blocked_at_stop = 0;        // the world's gui_blocked_ms when the stop was planned
     std::size_t losses_before = 0;           // a line lost or brought back meanwhile takes its own time
     int backs_before = 0;
 };
@@ -121,7 +122,7 @@ struct Gui {
     }
 
     std::string go_line(World& w, bool on_the_boards_game) {
-        Go go{game, from_fen, std::nullopt, std::nullopt, w.losses_begun, backs};
+        Go go{game, from_fen, std::nullopt, std::nullopt, 0, w.losses_begun, backs};
         std::string line = "go wtime 60000 btime 60000";
         if (run.clock) {
             static constexpr std::int64_t times[] = {100, 700, 2000, 30000};
@@ -213,9 +214,9 @@ std::vector<Timed> turn_pieces(World& w, const std::vector<std::string>& lines) 
     if (!text.empty()) pieces.push_back({at += piece_after(w, {}).at, text});
     for (const std::string_view extra : {"isready", "stop", "board"})
         if (w.choose() & 1) pieces.push_back({at += piece_after(w, {}).at, std::string(extra) + end});
-    // A long line of no command, with a tab and a CR inside, which the program passes over.
+    // A long line of no command, with a tab, a NUL and a CR inside, which the program passes over.
     if (w.harsh.ends_while_busy && (w.choose() & 1))
-        pieces.push_back({at += piece_after(w, {}).at, "\t" + std::string(w.choose() * 64u, 'x') + "\r x" + end});
+        pieces.push_back({at += piece_after(w, {}).at, "\t" + std::string(w.choose() * 64u, 'x') + std::string("\0\r x", 4) + end});
     return pieces;
 }
 
@@ -252,7 +253,7 @@ void describe_world(World& w, Program program) {
     w.converter = program == Program::converter;
     const std::uint8_t kinds = w.choose();
     w.castling_letters = kinds & 1;
-    w.harsh = {(kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0};
+    w.harsh = {(kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0, (kinds & 16) != 0, (kinds & 32) != 0, (kinds & 64) != 0};
 }
 
 // ---- What the GUI said and heard ----
@@ -303,6 +304,7 @@ std::string heard_answers(std::string_view output) {
         if (osa::starts_with(line, "id ") || osa::starts_with(line, "option ")) answers += 'I';
         else if (line == "uciok") answers += 'U';
         else if (osa::starts_with(line, "bestmove ")) answers += 'B';
+        else if (line.find_first_not_of('.') == std::string_view::npos) continue;  // a long listing's next line
         else if (line != "readyok" && !osa::starts_with(line, "info ")) answers += 'L';
     }
     return answers;
@@ -373,12 +375,12 @@ void board_holds_the_guis_game(World& w) {
     broken("the board does not hold the GUI's game when the program waits for the GUI");
 }
 
-// The time the program read the GUI's n-th "go" line.
+// The time the program read the GUI's n-th "go" line, on the program's clock.
 std::int64_t go_read_at(const World& w, std::size_t n) {
     const auto lines = gui_lines(w.gui_sent);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (osa::starts_with(lines[i], "go") && n-- == 0) return w.line_read_at[i];
-    return w.now;
+    return w.program_now();
 }
 
 // A "stop" between the n-th "go" line and the next.
@@ -408,10 +410,12 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
     if (!gui.run.sync) return;
     if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
         broken("a bestmove that is no legal move of the GUI's position");
-    if (go.stop_at && gui.run.answering_while_busy && w.now > *go.stop_at + 1000) broken("a stop answered more than 1 s late");
+    // The time that writes to a slow GUI held the program back is the GUI's own.
+    if (go.stop_at && gui.run.answering_while_busy && w.now - (w.gui_blocked_ms - go.blocked_at_stop) > *go.stop_at + 1000)
+        broken("a stop answered more than 1 s late");
     const bool line_held = !restoring && w.line_holds() && w.losses_begun == go.losses_before &&
                            gui.backs == go.backs_before;
-    if (go.limit_ms && line_held && w.now - go_read_at(w, n) > *go.limit_ms)
+    if (go.limit_ms && line_held && w.program_now() - go_read_at(w, n) > *go.limit_ms)
         broken("a bestmove later than the GUI's limit");
     if (gui.run.program == Program::player && legal) {
         const auto& human = w.board.human;
@@ -436,8 +440,10 @@ void human_asked_with_sensors_on(World& w) {
     if (gui.run.sync && !w.board.sensors_on) broken("the human is asked for a move with the board's sensors off");
 }
 
-void note_stop_written(World&, std::int64_t at) {
-    if (!gui.goes.empty()) gui.goes.back().stop_at = at;
+void note_stop_written(World& w, std::int64_t at) {
+    if (gui.goes.empty()) return;
+    gui.goes.back().stop_at = at;
+    gui.goes.back().blocked_at_stop = w.gui_blocked_ms;
 }
 
 void on_output_line(World& w, std::string_view line) {

@@ -88,7 +88,7 @@ std::string World::take_gui_bytes() {
     for (char c : bytes) {
         gui_sent.push_back(c);
         if (c != '\n') continue;
-        line_read_at.push_back(now);
+        line_read_at.push_back(program_now());
         if (!output_at_end_of_gui && gui_sent.ends_with("quit\n")) output_at_end_of_gui = gui_output.size();
     }
     return bytes;
@@ -99,7 +99,8 @@ std::string World::take_gui_bytes() {
 // switched off before its prompt to "ANALYSIS" was out asks nobody.
 void World::begin_due_losses() {
     while (losses_begun < losses.size() && losses[losses_begun].at <= now) {
-        const Loss& loss = losses[losses_begun];
+        Loss& loss = losses[losses_begun];
+        loss.gui_blocked_before = gui_blocked_ms;
         const bool thinking = board.human && !board.human->made;
         const bool asked = loss.silent && board_output.empty();
         if (thinking && asked) board.human->at = std::max(board.human->at, loss.back_at());
@@ -140,7 +141,8 @@ void World::check_silent_board_greeted() const {
     if (losses_begun == 0) return;
     const Loss& last = losses[losses_begun - 1];
     constexpr std::int64_t silence_limit_ms = 2000;
-    const std::int64_t due = last.back_at() + silence_limit_ms + 1000;
+    // The time its writes to a slow GUI held the program back comes on top.
+    const std::int64_t due = last.back_at() + silence_limit_ms + 1000 + gui_blocked_ms - last.gui_blocked_before;
     if (!last.silent || !last.noticed) return;
     if (last.greeted_at ? *last.greeted_at > due : now > due) broken("a board back from silence was not greeted in time");
 }
@@ -218,8 +220,13 @@ bool read_standard_input(std::string& into) {
     return true;
 }
 
+// A GUI that is slow to read holds each write for a while, and the world goes on meanwhile.
 void write_standard_output(std::string_view bytes) {
     field::World& w = world();
+    if (w.harsh.slow_gui) {
+        w.now += 30;
+        w.gui_blocked_ms += 30;
+    }
     w.gui_output += bytes;
     w.output_partial += bytes;
     for (auto end = w.output_partial.find("\r\n"); end != std::string::npos; end = w.output_partial.find("\r\n")) {

@@ -59,6 +59,7 @@ struct Loss {
     bool silent = false;      // the adapter stays: commands meanwhile are lost, nothing is read
     bool noticed = false;     // the program wrote to the silent board
     std::optional<std::int64_t> greeted_at;  // the board's first greeting after its return
+    std::int64_t gui_blocked_before = 0;    // the world's gui_blocked_ms when the loss began
     std::int64_t back_at() const { return at + down_ms; }
 };
 
@@ -67,6 +68,9 @@ struct Harshness {
     bool late_replies = false;    // a reply may come after the silence limit, or, with reconnect=on, never
     bool split_replies = false;   // a reply may come in two parts, which a loss may cut apart
     bool ends_while_busy = false;  // "quit" or the end of input may come while the program works
+    bool noisy_replies = false;   // replies carry bytes of no text, and the listing runs to kilobytes
+    bool human_may_not_move = false;  // the human may never move: the owner then closes the GUI
+    bool slow_gui = false;        // each write to the GUI blocks for a while
 };
 
 struct World;
@@ -93,8 +97,9 @@ struct World {
     std::string gui_sent;    // every byte read by the program, in order
     std::string gui_output;  // every byte the program wrote
     std::string output_partial;  // of a line not yet ended
+    std::int64_t gui_blocked_ms = 0;  // the time the program's writes to a slow GUI took
     std::optional<std::int64_t> stop_armed;  // a "stop" this long after the board starts working on a go
-    std::vector<std::int64_t> line_read_at;  // when the program read each complete line of the GUI's
+    std::vector<std::int64_t> line_read_at;  // when the program read each complete line, in program_now()
 
     // The line and the board.
     bool converter = false;  // the board answers the converter's search, or the player's moves
@@ -121,6 +126,8 @@ struct World {
     void (*on_analysis)(World&) = nullptr;
     void (*on_stop_written)(World&, std::int64_t at) = nullptr;
 
+    // The fake clock without the time that writes to a slow GUI took: the GUI's limits count on it.
+    std::int64_t program_now() const { return now - gui_blocked_ms; }
     std::uint8_t choose();
     std::int64_t board_delay();
     // When the board's reply to a command leaves, after its delay; nothing when it never does.
