@@ -83,7 +83,8 @@ TEST_F(GuiFaults, AMegabyteLineIsReadWholeAndIgnoredOrUsed) {
         while (moves.size() < (1 << 20)) moves += " g1f3 g8f6 f3g1 f6g8";
         program.send_line(moves + " e2e4");
         program.send_line("isready");
-        EXPECT_EQ(program.next_line(10s), "readyok") << name;
+        // Each of the line's 200,000 moves is played by the rules: seconds under the sanitizers.
+        EXPECT_EQ(program.next_line(30s), "readyok") << name;
         EXPECT_TRUE(board.stays_silent(100ms)) << name;
         // The last move of the long line is the one the board is given.
         program.send_line("go");
