@@ -253,7 +253,7 @@ void describe_world(World& w, Program program) {
     w.converter = program == Program::converter;
     const std::uint8_t kinds = w.choose();
     w.castling_letters = kinds & 1;
-    w.harsh = {(kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0, (kinds & 16) != 0, (kinds & 32) != 0, (kinds & 64) != 0};
+    w.harsh = {(kinds & 2) != 0, (kinds & 4) != 0, (kinds & 8) != 0, (kinds & 16) != 0, (kinds & 32) != 0, (kinds & 64) != 0, (kinds & 128) != 0};
 }
 
 // ---- What the GUI said and heard ----

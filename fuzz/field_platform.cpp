@@ -65,6 +65,13 @@ void World::begin_turn_if_idle() {
     for (const Timed& piece : make_turn(*this, true)) scheduled.push_back({now + piece.at, piece.bytes});
 }
 
+// A board that is on and idle may send a line and its prompt of its own accord (a key pressed on
+// it); the program throws such bytes away before its next command.
+void World::speak_unasked() {
+    if (!harsh.unasked_output || !board_output.empty() || alive_generation == 0 || silent() || (choose() & 3) != 0) return;
+    board_output.push_back({now, "Unasked\r\n>" + std::string(1, etb)});
+}
+
 void World::begin_turn_now() {
     if (!scheduled.empty() || input_ends_at) return;
     if (turns_left == 0 && harsh.ends_while_busy && !quits) input_ends_at = now;
@@ -190,6 +197,7 @@ Woken wait_for(PortHandle port, bool console, std::optional<WaitClock::time_poin
         if (serial && (port != w.alive_generation || w.board_due())) return Woken::serial_bytes;
         if (console && w.gui_due()) return Woken::console_bytes;
         if (deadline_ms && *deadline_ms <= w.now) return Woken::deadline;
+        if (console && !serial && !deadline) w.speak_unasked();
         if (console && !serial && !deadline) w.begin_turn_if_idle();
         if (console && w.gui_due()) continue;
         if ((serial || deadline) && w.on_blocking_board_wait) w.on_blocking_board_wait(w);

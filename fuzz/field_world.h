@@ -71,6 +71,7 @@ struct Harshness {
     bool noisy_replies = false;   // replies carry bytes of no text, and the listing runs to kilobytes
     bool human_may_not_move = false;  // the human may never move: the owner then closes the GUI
     bool slow_gui = false;        // each write to the GUI blocks for a while
+    bool unasked_output = false;  // the board may speak unasked while the program waits for the GUI
 };
 
 struct World;
@@ -132,6 +133,7 @@ struct World {
     std::int64_t board_delay();
     // When the board's reply to a command leaves, after its delay; nothing when it never does.
     std::optional<std::int64_t> reply_delay();
+    void speak_unasked();
     void begin_turn_if_idle();
     void begin_turn_now();  // a GUI that goes on as soon as it has the bestmove
     bool gui_due() const;
