@@ -136,7 +136,10 @@ void World::board_acts() {
     const chess::Move move = board.human->move;
     // The human's move comes unasked, framed so that the player finds it on either side; a report
     // sent while the line was away is lost with it.
-    const std::string report = "\n" + board_word(board.game, move, true) + "\n" + std::string(1, etb);
+    std::string report = "\n" + board_word(board.game, move, true) + "\n" + std::string(1, etb);
+    // A move made and taken back first is reported with the word "Takeback" before the move made.
+    if (board.human->after_takeback)
+        report = "Takeback " + board_word(board.game, board.game.legal_moves().front(), true) + "\n" + etb + report;
     board.game.make(move);
     board.human->made = true;
     if (board.human->at < opened_at) return;
@@ -216,8 +219,8 @@ void World::board_takes(std::string_view command) {
         if (const auto move = choose_move(*this, b.game)) {
             const std::uint8_t pace = choose() % 8;
             // A human who never moves keeps the program waiting until the owner closes the GUI.
-            if (harsh.human_may_not_move && pace == 7 && !signal_at) signal_at = now + 20000;
-            else b.human = BoardModel::HumanMove{now + thinking[pace], *move, b.analyses};
+            if (harsh.human_wavers && pace == 7 && !signal_at) signal_at = now + 20000;
+            else b.human = BoardModel::HumanMove{now + thinking[pace], *move, b.analyses, false, harsh.human_wavers && pace == 6};
         }
     }
     // The finding names what the board answered, after its command.

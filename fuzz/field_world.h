@@ -46,6 +46,7 @@ struct BoardModel {
         chess::Move move;
         int analysis = 0;  // the "ANALYSIS" it answers
         bool made = false;
+        bool after_takeback = false;  // the human made another move first and took it back
     };
     std::optional<HumanMove> human;  // the last human's move, due or made
 };
@@ -69,7 +70,7 @@ struct Harshness {
     bool split_replies = false;   // a reply may come in two parts, which a loss may cut apart
     bool ends_while_busy = false;  // "quit" or the end of input may come while the program works
     bool noisy_replies = false;   // replies carry bytes of no text, and the listing runs to kilobytes
-    bool human_may_not_move = false;  // the human may never move: the owner then closes the GUI
+    bool human_wavers = false;    // the human may take a move back before moving, or never move
     bool slow_gui = false;        // each write to the GUI blocks for a while
     bool unasked_output = false;  // the board may speak unasked while the program waits for the GUI
 };
