@@ -18,7 +18,8 @@ std::string reply(std::string_view text) {
 
 // A bell and a NUL, which no reply's text holds, in the text; the listing also gets 4 KB of lines.
 std::string noisy(std::string_view text, bool listing) {
-    std::string bytes = text.empty() ? std::string(text) : std::string(text.substr(0, 1)) + std::string("\a\0", 2) + std::string(text.substr(1));
+    std::string bytes(text);
+    if (!bytes.empty()) bytes.insert(1, std::string("\a\0", 2));
     if (listing)
         for (int line = 0; line < 64; ++line) bytes += "\r\n" + std::string(62, '.');
     return bytes;
