@@ -1,16 +1,15 @@
 #include "converter_loop.h"
 
 #include "board_dialogue.h"
+#include "command_loop.h"
 #include "console.h"
 #include "game_sync.h"
 #include "position_line.h"
 #include "search_relay.h"
 #include "text.h"
-#include "uci_commands.h"
 
 namespace osa {
 namespace {
-
 
 struct LoopState {
     std::string last_fen;
@@ -37,17 +36,6 @@ std::vector<std::string> identification(const ConverterSettings& settings) {
     std::string name = "id name " + settings.engine_name;
     if (!settings.module_name.empty()) name += " with " + settings.module_name;
     return {name};
-}
-
-// "NEWGAME" puts the board at the start.
-void handle_uci(SerialLine& line, LoopState& state, const ConverterSettings& settings, CommandUnderWay& under_way) {
-    answer_uci(line, identification(settings), under_way);
-    state.search.game.start_afresh();
-}
-
-void handle_ucinewgame(SerialLine& line, LoopState& state) {
-    start_new_game(line);
-    state.search.game.start_afresh();
 }
 
 // The GUI's own "setlevel" line goes to the board as it stands.
@@ -96,24 +84,26 @@ void run_converter(SerialLine& line, const Settings& common_settings) {
     state.search.hears_stop = common_settings.sync && common_settings.busy == BusyMode::answer;
     state.level_command = level_command_of(settings);
     LoopState kept;
-    BoardRestore restore = board_restore(common_settings, converter_position_keyword,
-                                         [&](SerialLine& board) { send_modes(board, state.level_command); });
-    restore.keep_state = [&] { kept = state; };
-    restore.rewind_state = [&] { state = kept; };
+    ProgramPieces pieces{
+        .identification = identification(settings),
+        .new_game = [&] { state.search.game.start_afresh(); },
+        .position = [&](const std::string& command, CommandUnderWay& under_way) {
+            handle_position(line, state, command, under_way);
+        },
+        .go = [&](const std::string& command, CommandUnderWay& under_way) {
+            handle_go(line, state.search, command, under_way);
+        },
+        .own_commands = {{"setlevel", true,
+                          [&](const std::string& command, CommandUnderWay&) { handle_setlevel(line, state, command); }}},
+        .restore = board_restore(common_settings, converter_position_keyword,
+                                 [&](SerialLine& board) { send_modes(board, state.level_command); }),
+    };
+    keep_state(pieces.restore, state, kept);
     if (common_settings.sync)
-        restore.put_back = [&](SerialLine& board, std::string_view) {
+        pieces.restore.put_back = [&](SerialLine& board, std::string_view) {
             kept.search.game.put_back(board, converter_position_keyword);
         };
-    CommandUnderWay under_way;
-    run_command_loop(line, common_settings.busy, [&](const std::string& command) {
-        if (command == "uci") handle_uci(line, state, settings, under_way);
-        if (command == "isready") handle_isready();
-        if (command == "ucinewgame") handle_ucinewgame(line, state);
-        if (command == "board") handle_board(line);
-        if (starts_with(command, "setlevel")) handle_setlevel(line, state, command);
-        if (starts_with(command, "position ")) handle_position(line, state, command, under_way);
-        if (starts_with(command, "go")) handle_go(line, state.search, command, under_way);
-    }, restore, under_way);
+    run_program_loop(line, common_settings.busy, pieces);
 }
 
 }  // namespace osa

@@ -1,14 +1,13 @@
 #include "player_loop.h"
 
 #include "board_dialogue.h"
+#include "command_loop.h"
 #include "move_exchange.h"
 #include "position_line.h"
 #include "text.h"
-#include "uci_commands.h"
 
 namespace osa {
 namespace {
-
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -40,18 +39,6 @@ void begin_game(PlayerState& state) {
     state.black_side = false;
     state.game.start_afresh();
 }
-
-void handle_uci(SerialLine& line, PlayerState& state, CommandUnderWay& under_way) {
-    answer_uci(line, {"id name Quillrand V1.1", "id author Jorvik Tamsel"}, under_way);
-    begin_game(state);
-}
-
-void handle_ucinewgame(SerialLine& line, PlayerState& state) {
-    start_new_game(line);
-    begin_game(state);
-}
-
-void handle_flip(PlayerState& state) { state.flip = 1; }
 
 void handle_position(SerialLine& line, PlayerState& state, std::string_view command, CommandUnderWay& under_way) {
     if (!state.sync) {
@@ -100,20 +87,19 @@ void run_player(SerialLine& line, const Settings& settings) {
     state.sync = settings.sync;
     state.hears_stop = settings.sync && settings.busy == BusyMode::answer;
     PlayerState kept;
-    BoardRestore restore = board_restore(settings, player_position_keyword, send_modes);
-    restore.keep_state = [&] { kept = state; };
-    restore.rewind_state = [&] { state = kept; };
-    if (settings.sync) restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, kept); };
-    CommandUnderWay under_way;
-    run_command_loop(line, settings.busy, [&](const std::string& command) {
-        if (command == "uci") handle_uci(line, state, under_way);
-        if (command == "isready") handle_isready();
-        if (command == "ucinewgame") handle_ucinewgame(line, state);
-        if (command == "board") handle_board(line);
-        if (command == "flip") handle_flip(state);
-        if (starts_with(command, "position ")) handle_position(line, state, command, under_way);
-        if (starts_with(command, "go")) handle_go(line, state, under_way);
-    }, restore, under_way);
+    ProgramPieces pieces{
+        .identification = {"id name Quillrand V1.1", "id author Jorvik Tamsel"},
+        .new_game = [&] { begin_game(state); },
+        .position = [&](const std::string& command, CommandUnderWay& under_way) {
+            handle_position(line, state, command, under_way);
+        },
+        .go = [&](const std::string&, CommandUnderWay& under_way) { handle_go(line, state, under_way); },
+        .own_commands = {{"flip", false, [&](const std::string&, CommandUnderWay&) { state.flip = 1; }}},
+        .restore = board_restore(settings, player_position_keyword, send_modes),
+    };
+    keep_state(pieces.restore, state, kept);
+    if (settings.sync) pieces.restore.put_back = [&](SerialLine& board, std::string_view) { put_back_game(board, kept); };
+    run_program_loop(line, settings.busy, pieces);
 }
 
 }  // namespace osa

@@ -1,4 +1,4 @@
-#include "uci_commands.h"
+#include "command_loop.h"
 
 #include "board_dialogue.h"
 #include "console.h"
@@ -6,12 +6,15 @@
 #include "game_sync.h"
 #include "text.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace osa {
 
 namespace {
+
+void write_readyok() { write_console_line("readyok"); }
 
 // What a line that the GUI sends while the board is busy asks for.
 enum class WhileBusy { answer_ready, end_now, stop, keep };
@@ -36,7 +39,7 @@ void serve_gui_while_busy(ConsoleInput& console, SerialLine::ConsoleBytes bytes,
     auto lines = bytes == SerialLine::ConsoleBytes::held ? console.lines_held() : console.lines_now();
     for (ConsoleLine& input : lines) {
         switch (while_busy(input, console, under_way)) {
-        case WhileBusy::answer_ready: handle_isready(); break;
+        case WhileBusy::answer_ready: write_readyok(); break;
         case WhileBusy::end_now: throw EndRequested("the GUI ended the program while the board was busy");
         case WhileBusy::stop: give_up = under_way.stop() || give_up; break;
         case WhileBusy::keep: console.keep(std::move(input)); break;
@@ -58,14 +61,26 @@ struct ConsoleServedWhileBusy {
     ConsoleServedWhileBusy& operator=(const ConsoleServedWhileBusy&) = delete;
 };
 
+bool names(const Command& command, const std::string& line) {
+    return command.takes_words ? starts_with(line, command.word) : line == command.word;
+}
+
 // One line of the GUI at a time; the command under way is repeated from its start as often as the
 // line is lost in it and brought back.
 class CommandLoop {
 public:
-    CommandLoop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
-                CommandUnderWay& under_way)
-        : line_(line), handle_(handle), restore_(restore), under_way_(under_way) {
+    CommandLoop(SerialLine& line, BusyMode busy, const ProgramPieces& pieces)
+        : line_(line), pieces_(pieces), restore_(pieces.restore) {
         if (busy == BusyMode::answer) served_.emplace(line, console_, under_way_);
+        commands_ = {
+            {"uci", false, [this](const std::string&, CommandUnderWay&) { answer_uci(); }},
+            {"ucinewgame", false, [this](const std::string&, CommandUnderWay&) { start_new_game(); }},
+            {"isready", false, [](const std::string&, CommandUnderWay&) { write_readyok(); }},
+            {"board", false, [this](const std::string&, CommandUnderWay&) { write_listing(); }},
+            {"position ", true, [this](const std::string& command, CommandUnderWay&) { take_position(command); }},
+            {"go", true, [this](const std::string& command, CommandUnderWay&) { go(command); }},
+        };
+        commands_.insert(commands_.end(), pieces.own_commands.begin(), pieces.own_commands.end());
     }
 
     void run() {
@@ -74,12 +89,19 @@ public:
             const ConsoleLine input = console_.read_line();
             const std::string command = trim_spaces(input.text);
             under_way_.begin(input.arrived);
-            handle_restoring(command);
+            handle_restoring(command_named(command), command);
             if (asks_to_quit(input, command)) return closing_step(line_);
         }
     }
 
 private:
+    // A line of no command is passed over, after the same drain as any other.
+    const Command& command_named(const std::string& line) const {
+        static const Command none{"", false, [](const std::string&, CommandUnderWay&) {}};
+        const auto known = std::ranges::find_if(commands_, [&](const Command& c) { return names(c, line); });
+        return known == commands_.end() ? none : *known;
+    }
+
     // While a lost line is opened again the GUI is served as with BusyMode::answer, whatever the mode.
     void open_dialogue() {
         std::optional<ConsoleServedWhileBusy> meanwhile;
@@ -89,28 +111,59 @@ private:
     }
 
     // The drain comes first inside, since a line lost while the program was idle fails there.
-    void handle_restoring(const std::string& command) {
+    void handle_restoring(const Command& known, const std::string& command) {
         if (!restore_.enabled()) {
             drain_input(line_);
-            return handle_(command);
+            return known.handle(command, under_way_);
         }
-        // The GUI's whole last "position " line is kept before it is handled, so that a board lost
-        // in its setup gets the new game's position; "uci" and "ucinewgame" start a new game on
-        // the board, so one lost after them gets the start position, not the last game's.
-        if (starts_with(command, "position ")) position_line_ = command;
-        if (command == "uci" || command == "ucinewgame") position_line_ = "position startpos";
         restore_.keep_state();
         for (;;) {
             try {
                 drain_input(line_);
-                handle_(command);
-                break;
+                return known.handle(command, under_way_);
             } catch (const SerialLineLost& lost) {
                 bring_back(lost.what());
                 restore_.rewind_state();
             }
         }
-        if (starts_with(command, "go") && under_way_.answer()) played(*under_way_.answer());
+    }
+
+    // A "uci" that a lost line cut short and that is done again has given the GUI its
+    // identification already: the GUI gets those lines once for each "uci" it sent. "uci" starts a
+    // new game on the board, so one lost after it gets the start position, not the last game's.
+    void answer_uci() {
+        position_line_ = "position startpos";
+        if (!under_way_.answer()) {
+            for (const std::string& text : pieces_.identification) write_console_line(text);
+            write_console_line("option name OwnBook type check default true");
+            under_way_.answered("identification");
+        }
+        send_command(line_, "NEWGAME");
+        if (contains(collect_reply(line_), "New Game")) write_console_line("uciok");
+        pieces_.new_game();
+    }
+
+    void start_new_game() {
+        position_line_ = "position startpos";
+        send_and_await(line_, "NEWGAME");
+        pieces_.new_game();
+    }
+
+    void write_listing() {
+        send_command(line_, "POSITION");
+        write_console_line(collect_reply(line_, end_of_reply, LineBreaks::keep));
+    }
+
+    // The GUI's whole last "position " line is kept before it is handled, so that a board lost in
+    // its setup gets the new game's position.
+    void take_position(const std::string& command) {
+        position_line_ = command;
+        pieces_.position(command, under_way_);
+    }
+
+    void go(const std::string& command) {
+        pieces_.go(command, under_way_);
+        if (restore_.enabled() && under_way_.answer()) played(*under_way_.answer());
     }
 
     // After a go the board holds all of the GUI's game and the move given for it, and has no move
@@ -131,9 +184,10 @@ private:
     }
 
     SerialLine& line_;
-    const CommandHandler& handle_;
+    const ProgramPieces& pieces_;
     const BoardRestore& restore_;
-    CommandUnderWay& under_way_;
+    std::vector<Command> commands_;
+    CommandUnderWay under_way_;  // also whether a repeated "uci" has given its identification
     ConsoleInput console_;
     std::optional<ConsoleServedWhileBusy> served_;
     std::string position_line_;  // the GUI's last "position " line, for a board that comes back
@@ -141,30 +195,8 @@ private:
 
 }  // namespace
 
-void run_command_loop(SerialLine& line, BusyMode busy, const CommandHandler& handle, const BoardRestore& restore,
-                      CommandUnderWay& under_way) {
-    CommandLoop(line, busy, handle, restore, under_way).run();
-}
-
-// A "uci" that a lost line cut short and that is done again has given the GUI its identification
-// already: the GUI gets those lines once for each "uci" it sent.
-void answer_uci(SerialLine& line, const std::vector<std::string>& identification, CommandUnderWay& under_way) {
-    if (!under_way.answer()) {
-        for (const std::string& text : identification) write_console_line(text);
-        write_console_line("option name OwnBook type check default true");
-        under_way.answered("identification");
-    }
-    send_command(line, "NEWGAME");
-    if (contains(collect_reply(line), "New Game")) write_console_line("uciok");
-}
-
-void start_new_game(SerialLine& line) { send_and_await(line, "NEWGAME"); }
-
-void handle_isready() { write_console_line("readyok"); }
-
-void handle_board(SerialLine& line) {
-    send_command(line, "POSITION");
-    write_console_line(collect_reply(line, end_of_reply, LineBreaks::keep));
+void run_program_loop(SerialLine& line, BusyMode busy, const ProgramPieces& pieces) {
+    CommandLoop(line, busy, pieces).run();
 }
 
 }  // namespace osa
