@@ -71,15 +71,33 @@ struct LostLineCase {
     Script restore;       // after the greeting: the mode commands and the position
     Script repeat;        // the interrupted command again, and what follows it
     std::vector<std::string> answers;
+    std::vector<std::string> answers_before_loss = {};  // given before the loss
 };
 
 const std::string game = "position startpos moves e2e4 e7e5";
+
+// The board given the position after 1. e4 e5 2. Nf3, Dorvane's answer.
+const Script after_nf3 = {{"SETUP"},
+                          {"FUNCTION NEW"},
+                          {"POSITION BLACK BRa8,BNb8,BBc8,BQd8,BKe8,BBf8,BNg8,BRh8"},
+                          {"POSITION BLACK BPa7,BPb7,BPc7,BPd7,BPf7,BPg7,BPh7"},
+                          {"POSITION BLACK BPe5"},
+                          {"POSITION BLACK WPe4"},
+                          {"POSITION BLACK WNf3"},
+                          {"POSITION BLACK WPa2,WPb2,WPc2,WPd2,WPf2,WPg2,WPh2"},
+                          {"POSITION BLACK WRa1,WNb1,WBc1,WQd1,WKe1,WBf1,WRh1"},
+                          {"BOARD OFF"},
+                          {"NORMAL"}};
 const std::string fen_game = "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4";
 
 const LostLineCase lost_line_cases[] = {
     {"DorvaneGo", "Dorvane", {game, "go"}, {}, "MOVE e7-e5", Back::answering, dorvane_modes + after_e4("POSITION "),
      {{"MOVE e7-e5"}, {"SENDINFO", final_report}, {"MOVE g1-f3"}},
      {"info depth 3 score cp 12 pv g1-f3", "bestmove g1f3"}},
+    // A board lost after a go gets the position with the move it made.
+    {"DorvaneAfterItsMove", "Dorvane", {game, "go", "board"}, {{"MOVE e7-e5"}, {"SENDINFO", final_report}, {"MOVE g1-f3"}},
+     "POSITION", Back::answering, dorvane_modes + after_nf3, {{"POSITION", "Listing" + std::string(1, etb)}},
+     {"Listing"}, {"info depth 3 score cp 12 pv g1-f3", "bestmove g1f3"}},
     {"QuillrandGo", "Quillrand", {game, "go"}, {{"BOARD OFF"}}, "MOVE e7-e5", Back::answering,
      quillrand_modes + after_e4("POSI "), quillrand_go, {"bestmove g1f3"}},
     {"QuillrandIdle", "Quillrand", {game, "go"}, {}, "", Back::answering, quillrand_modes + after_e4("POSI "), quillrand_go,
@@ -118,6 +136,7 @@ TEST_P(LostLine, TheBoardIsRestoredAndTheCommandRepeated) {
         program.send_line(c.gui_lines[i]);
     }
     play(board, c.before_loss, c.name);
+    for (const std::string& answer : c.answers_before_loss) EXPECT_EQ(program.next_line(), answer);
     if (!c.lost_at.empty()) {
         EXPECT_EQ(board.next_command(), c.lost_at);
         board.unplug();
