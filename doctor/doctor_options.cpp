@@ -1,7 +1,6 @@
 #include "doctor_options.h"
 
 #include "port_names.h"
-#include "strict_words.h"
 #include "text.h"
 
 #include <cstdint>
@@ -27,32 +26,68 @@ struct Words {
     std::string refusal;                  // why the words were refused
 };
 
-// Reads the words, the wait into the options; the first bad word is the one refused.
-Words read_words(const std::vector<std::string>& arguments, Options& options) {
+std::string unknown(const std::string& word) { return "unknown option " + word; }
+
+// Stores the value of an option that takes one; why it is refused, or nothing.
+std::string take_value(const std::string& option, const std::string& value, Options& options) {
+    if (option == "--write-ini") {
+        if (value.empty()) return "--write-ini needs the path of an osa.ini";
+        options.ini_file = value;
+        return {};
+    }
+    const auto ms = decimal(value, longest_wait_ms);
+    if (!ms || *ms == 0) return "--wait takes milliseconds from 1 to 600000, not \"" + value + "\"";
+    options.wait_ms = static_cast<unsigned>(*ms);
+    return {};
+}
+
+// Whether the word is one of the options joined to a value by "=", which the doctor does not take.
+bool joined_to_a_value(const std::string& word) {
+    for (const char* option : {"--help", "--scan", "--no-check", "--write-ini", "--wait"})
+        if (word.starts_with(std::string(option) + "=")) return true;
+    return false;
+}
+
+// Reads the options in order, the wait and the file into the options, up to "--help" or the
+// first bad word; every other word is left over, and all words from "--" on.
+Words read_options(const std::vector<std::string>& arguments, Options& options, std::vector<std::string>& left_over) {
     Words words;
-    StrictWords line(arguments, [](const std::string& word) { return "unknown option " + word; });
-    line.help_flag("--help");
-    line.flag("--scan", [&] { words.scan = true; });
-    line.flag("--no-check", [&] { words.no_check = true; });
-    line.option("--write-ini", [&](const std::string& file) -> std::string {
-        if (file.empty()) return "--write-ini needs the path of an osa.ini";
-        options.ini_file = file;
-        return {};
-    });
-    line.option("--wait", [&](const std::string& text) -> std::string {
-        const auto ms = decimal(text, longest_wait_ms);
-        if (!ms || *ms == 0) return "--wait takes milliseconds from 1 to 600000, not \"" + text + "\"";
-        options.wait_ms = static_cast<unsigned>(*ms);
-        return {};
-    });
-    words.refusal = line.read([](const std::string& option) {
-        return option == "--wait" ? "--wait needs a time in milliseconds" : option + " needs the path of an osa.ini";
-    });
-    words.help = line.help_asked();
-    // The words left over stood before whatever ended the reading.
-    for (const std::string& word : line.remaining()) {
+    for (auto word = arguments.begin(); word != arguments.end(); ++word) {
+        if (*word == "--") {
+            left_over.insert(left_over.end(), word, arguments.end());
+            break;
+        }
+        if (*word == "--help") {
+            words.help = true;
+            break;
+        }
+        if (*word == "--scan" || *word == "--no-check") {
+            (*word == "--scan" ? words.scan : words.no_check) = true;
+        } else if (*word == "--wait" || *word == "--write-ini") {
+            if (word + 1 == arguments.end()) {
+                words.refusal = *word == "--wait" ? "--wait needs a time in milliseconds" : *word + " needs the path of an osa.ini";
+                break;
+            }
+            words.refusal = take_value(*word, *(word + 1), options);
+            if (!words.refusal.empty()) break;
+            ++word;
+        } else if (joined_to_a_value(*word)) {
+            words.refusal = unknown(*word);
+            break;
+        } else {
+            left_over.push_back(*word);
+        }
+    }
+    return words;
+}
+
+// Reads the words; the first bad word is the one refused, and the words left over stood before it.
+Words read_words(const std::vector<std::string>& arguments, Options& options) {
+    std::vector<std::string> left_over;
+    Words words = read_options(arguments, options, left_over);
+    for (const std::string& word : left_over) {
         if (word == "-h") return {true, false, false, {}, ""};
-        if (word.size() > 1 && word[0] == '-') return {false, false, false, {}, "unknown option " + word};
+        if (word.size() > 1 && word[0] == '-') return {false, false, false, {}, unknown(word)};
         words.positional.push_back(word);
     }
     return words;
