@@ -28,6 +28,10 @@ struct Words {
 
 std::string unknown(const std::string& word) { return "unknown option " + word; }
 
+std::string missing_value(const std::string& option) {
+    return option == "--wait" ? "--wait needs a time in milliseconds" : "--write-ini needs the path of an osa.ini";
+}
+
 // Stores the value of an option that takes one; why it is refused, or nothing.
 std::string take_value(const std::string& option, const std::string& value, Options& options) {
     if (option == "--write-ini") {
@@ -41,54 +45,24 @@ std::string take_value(const std::string& option, const std::string& value, Opti
     return {};
 }
 
-// Whether the word is one of the options joined to a value by "=", which the doctor does not take.
-bool joined_to_a_value(const std::string& word) {
-    for (const char* option : {"--help", "--scan", "--no-check", "--write-ini", "--wait"})
-        if (word.starts_with(std::string(option) + "=")) return true;
-    return false;
-}
-
-// Reads the options in order, the wait and the file into the options, up to "--help" or the
-// first bad word; every other word is left over, and all words from "--" on.
-Words read_options(const std::vector<std::string>& arguments, Options& options, std::vector<std::string>& left_over) {
+// Reads the words in order, the wait and the file into the options; the first word that decides
+// ends the reading: "--help" or "-h", a bad value, or a word that is no option ("--wait=500" too:
+// a value is always the next word, and "--" ends the options by refusal).
+Words read_words(const std::vector<std::string>& arguments, Options& options) {
     Words words;
     for (auto word = arguments.begin(); word != arguments.end(); ++word) {
-        if (*word == "--") {
-            left_over.insert(left_over.end(), word, arguments.end());
-            break;
-        }
-        if (*word == "--help") {
-            words.help = true;
-            break;
-        }
+        if (*word == "--help" || *word == "-h") return {true, false, false, {}, ""};
         if (*word == "--scan" || *word == "--no-check") {
             (*word == "--scan" ? words.scan : words.no_check) = true;
         } else if (*word == "--wait" || *word == "--write-ini") {
-            if (word + 1 == arguments.end()) {
-                words.refusal = *word == "--wait" ? "--wait needs a time in milliseconds" : *word + " needs the path of an osa.ini";
-                break;
-            }
-            words.refusal = take_value(*word, *(word + 1), options);
-            if (!words.refusal.empty()) break;
-            ++word;
-        } else if (joined_to_a_value(*word)) {
-            words.refusal = unknown(*word);
-            break;
+            const std::string& option = *word;
+            words.refusal = ++word == arguments.end() ? missing_value(option) : take_value(option, *word, options);
+            if (!words.refusal.empty()) return words;
+        } else if (word->size() > 1 && word->front() == '-') {
+            return {false, false, false, {}, unknown(*word)};
         } else {
-            left_over.push_back(*word);
+            words.positional.push_back(*word);
         }
-    }
-    return words;
-}
-
-// Reads the words; the first bad word is the one refused, and the words left over stood before it.
-Words read_words(const std::vector<std::string>& arguments, Options& options) {
-    std::vector<std::string> left_over;
-    Words words = read_options(arguments, options, left_over);
-    for (const std::string& word : left_over) {
-        if (word == "-h") return {true, false, false, {}, ""};
-        if (word.size() > 1 && word[0] == '-') return {false, false, false, {}, unknown(word)};
-        words.positional.push_back(word);
     }
     return words;
 }
