@@ -26,8 +26,7 @@ struct Words {
     std::string refusal;                  // why the words were refused
 };
 
-std::string unknown(const std::string& word) { return "unknown option " + word; }
-
+// The message for an option whose value the line leaves out (an empty file name too).
 std::string missing_value(const std::string& option) {
     return option == "--wait" ? "--wait needs a time in milliseconds" : "--write-ini needs the path of an osa.ini";
 }
@@ -35,7 +34,7 @@ std::string missing_value(const std::string& option) {
 // Stores the value of an option that takes one; why it is refused, or nothing.
 std::string take_value(const std::string& option, const std::string& value, Options& options) {
     if (option == "--write-ini") {
-        if (value.empty()) return "--write-ini needs the path of an osa.ini";
+        if (value.empty()) return missing_value(option);
         options.ini_file = value;
         return {};
     }
@@ -45,9 +44,9 @@ std::string take_value(const std::string& option, const std::string& value, Opti
     return {};
 }
 
-// Reads the words in order, the wait and the file into the options; the first word that decides
-// ends the reading: "--help" or "-h", a bad value, or a word that is no option ("--wait=500" too:
-// a value is always the next word, and "--" ends the options by refusal).
+// Reads the words in order, the wait and the file into the options. The first word that decides
+// ends the reading, so it is the one named: "--help" or "-h", a bad value, or a word that starts
+// with "-" and is no option ("--wait=500", "-hx" and "--" too: a value is always the next word).
 Words read_words(const std::vector<std::string>& arguments, Options& options) {
     Words words;
     for (auto word = arguments.begin(); word != arguments.end(); ++word) {
@@ -59,7 +58,7 @@ Words read_words(const std::vector<std::string>& arguments, Options& options) {
             words.refusal = ++word == arguments.end() ? missing_value(option) : take_value(option, *word, options);
             if (!words.refusal.empty()) return words;
         } else if (word->size() > 1 && word->front() == '-') {
-            return {false, false, false, {}, unknown(*word)};
+            return {false, false, false, {}, "unknown option " + *word};
         } else {
             words.positional.push_back(*word);
         }
