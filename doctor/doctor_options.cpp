@@ -1,7 +1,6 @@
 #include "doctor_options.h"
 
 #include "port_names.h"
-#include "strict_words.h"
 #include "text.h"
 
 #include <cstdint>
@@ -27,33 +26,42 @@ struct Words {
     std::string refusal;                  // why the words were refused
 };
 
-// Reads the words, the wait into the options; the first bad word is the one refused.
+// The message for an option whose value the line leaves out (an empty file name too).
+std::string missing_value(const std::string& option) {
+    return option == "--wait" ? "--wait needs a time in milliseconds" : "--write-ini needs the path of an osa.ini";
+}
+
+// Stores the value of an option that takes one; why it is refused, or nothing.
+std::string take_value(const std::string& option, const std::string& value, Options& options) {
+    if (option == "--write-ini") {
+        if (value.empty()) return missing_value(option);
+        options.ini_file = value;
+        return {};
+    }
+    const auto ms = decimal(value, longest_wait_ms);
+    if (!ms || *ms == 0) return "--wait takes milliseconds from 1 to 600000, not \"" + value + "\"";
+    options.wait_ms = static_cast<unsigned>(*ms);
+    return {};
+}
+
+// Reads the words in order, the wait and the file into the options. The first word that decides
+// ends the reading, so it is the one named: "--help" or "-h", a bad value, or a word that starts
+// with "-" and is no option ("--wait=500", "-hx" and "--" too: a value is always the next word).
 Words read_words(const std::vector<std::string>& arguments, Options& options) {
     Words words;
-    StrictWords line(arguments, [](const std::string& word) { return "unknown option " + word; });
-    line.help_flag("--help");
-    line.flag("--scan", [&] { words.scan = true; });
-    line.flag("--no-check", [&] { words.no_check = true; });
-    line.option("--write-ini", [&](const std::string& file) -> std::string {
-        if (file.empty()) return "--write-ini needs the path of an osa.ini";
-        options.ini_file = file;
-        return {};
-    });
-    line.option("--wait", [&](const std::string& text) -> std::string {
-        const auto ms = decimal(text, longest_wait_ms);
-        if (!ms || *ms == 0) return "--wait takes milliseconds from 1 to 600000, not \"" + text + "\"";
-        options.wait_ms = static_cast<unsigned>(*ms);
-        return {};
-    });
-    words.refusal = line.read([](const std::string& option) {
-        return option == "--wait" ? "--wait needs a time in milliseconds" : option + " needs the path of an osa.ini";
-    });
-    words.help = line.help_asked();
-    // The words left over stood before whatever ended the reading.
-    for (const std::string& word : line.remaining()) {
-        if (word == "-h") return {true, false, false, {}, ""};
-        if (word.size() > 1 && word[0] == '-') return {false, false, false, {}, "unknown option " + word};
-        words.positional.push_back(word);
+    for (auto word = arguments.begin(); word != arguments.end(); ++word) {
+        if (*word == "--help" || *word == "-h") return {true, false, false, {}, ""};
+        if (*word == "--scan" || *word == "--no-check") {
+            (*word == "--scan" ? words.scan : words.no_check) = true;
+        } else if (*word == "--wait" || *word == "--write-ini") {
+            const std::string& option = *word;
+            words.refusal = ++word == arguments.end() ? missing_value(option) : take_value(option, *word, options);
+            if (!words.refusal.empty()) return words;
+        } else if (word->size() > 1 && word->front() == '-') {
+            return {false, false, false, {}, "unknown option " + *word};
+        } else {
+            words.positional.push_back(*word);
+        }
     }
     return words;
 }

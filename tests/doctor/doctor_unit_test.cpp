@@ -40,9 +40,18 @@ TEST(DoctorArguments, AcceptedCommandLines) {
         {{"--scan", "/dev/pts/4"}, Mode::scan, "/dev/pts/4", "1200", scan_wait_ms},
         {{"COM1:", "--help"}, Mode::help, "", "1200", check_wait_ms},
         {{"-h"}, Mode::help, "", "1200", check_wait_ms},
+        {{"--help", "--wait=500"}, Mode::help, "", "1200", check_wait_ms},
+        {{"--scan", "--help", "x", "y", "z"}, Mode::help, "", "1200", check_wait_ms},
+        {{"-h", "-x"}, Mode::help, "", "1200", check_wait_ms},
+        {{"-h", "--wait"}, Mode::help, "", "1200", check_wait_ms},
+        {{"-h", "--", "x"}, Mode::help, "", "1200", check_wait_ms},
+        {{"-"}, Mode::check, "-", "1200", check_wait_ms},
+        {{"--write-ini", "--", "COM1"}, Mode::check, "COM1", "1200", check_wait_ms},
         {{"--scan", "--write-ini", "C:\\OSA\\osa.ini"}, Mode::scan, "", "1200", scan_wait_ms},
         {{"COM2:", "9600", "--write-ini", "osa.ini"}, Mode::check, "COM2:", "9600", check_wait_ms},
         {{"--write-ini", "osa.ini", "--no-check", "com4"}, Mode::write, "com4", "1200", check_wait_ms},
+        {{"--write-ini", "a.ini", "--write-ini", "b.ini", "--no-check", "--no-check", "COM3", "9600"}, Mode::write, "COM3",
+         "9600", check_wait_ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -56,30 +65,54 @@ TEST(DoctorArguments, AcceptedCommandLines) {
     }
 }
 
+// The whole message, as osa-doctor prints it after "osa-doctor: ".
 TEST(DoctorArguments, RefusedCommandLinesSayWhy) {
+    const std::string wait_range = "--wait takes milliseconds from 1 to 600000, not ";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--wait"}, "--wait needs"},
-        {{"--wait", "0", "COM1"}, "--wait takes"},
-        {{"--wait", "600001"}, "--wait takes"},
+        {{"--wait"}, "--wait needs a time in milliseconds"},
+        {{"--wait", "0", "COM1"}, wait_range + "\"0\""},
+        {{"--wait", "600001"}, wait_range + "\"600001\""},
+        {{"--wait", ""}, wait_range + "\"\""},
+        {{"--wait", "0000000001", "COM1"}, wait_range + "\"0000000001\""},
+        {{"--wait", "500", "--wait", "0"}, wait_range + "\"0\""},
+        {{"--wait", "--help"}, wait_range + "\"--help\""},
+        {{"--wait", "-h"}, wait_range + "\"-h\""},
         {{"--wait=500"}, "unknown option --wait=500"},
+        {{"--wait=500", "--help"}, "unknown option --wait=500"},
+        {{"--wait=", "500"}, "unknown option --wait="},
+        {{"--scan=true"}, "unknown option --scan=true"},
+        {{"--no-check=yes"}, "unknown option --no-check=yes"},
+        {{"--help=1"}, "unknown option --help=1"},
+        {{"--write-ini=osa.ini", "COM1"}, "unknown option --write-ini=osa.ini"},
+        {{"-hx"}, "unknown option -hx"},
         {{"-hx", "--wait", "0"}, "unknown option -hx"},
-        {{"COM1", "fast"}, "the speed is a number"},
-        {{"COM1", "0"}, "the speed is a number"},
-        {{"COM1", "1200", "x"}, "too many"},
-        {{"--scan", "COM1", "9600"}, "--scan tries both"},
-        {{""}, "empty"},
-        {{"--write-ini"}, "--write-ini needs the path"},
-        {{"--write-ini", "", "COM1"}, "--write-ini needs the path"},
-        {{"--write-ini", "osa.ini"}, "--write-ini needs --scan or a port"},
-        {{"--no-check", "COM1"}, "--no-check goes with --write-ini"},
-        {{"--write-ini", "osa.ini", "--no-check", "--scan"}, "--no-check writes the port named"},
-        {{"--write-ini", "osa.ini", "--no-check", "/dev/ttyUSB0"}, "--no-check needs the port as COMn:"},
+        {{"-x", "-h"}, "unknown option -x"},
+        {{"-x", "--wait"}, "unknown option -x"},
+        {{"--wait", "1", "-y"}, "unknown option -y"},
+        {{"--unknown", "--help"}, "unknown option --unknown"},
+        {{"COM1", "--unknown"}, "unknown option --unknown"},
+        {{"--WAIT", "5"}, "unknown option --WAIT"},
+        {{"-1"}, "unknown option -1"},
+        {{"--", "COM1"}, "unknown option --"},
+        {{"--wait", "500", "--", "--help"}, "unknown option --"},
+        {{"COM1", "fast"}, "the speed is a number of baud such as 1200 or 9600, not \"fast\""},
+        {{"COM1", "0"}, "the speed is a number of baud such as 1200 or 9600, not \"0\""},
+        {{"COM1", "1200", "x"}, "too many arguments: one port and one speed at most"},
+        {{"--scan", "--scan", "COM1", "9600"}, "--scan tries both speeds itself: leave out the speed"},
+        {{"", "1200"}, "the port name is empty"},
+        {{"--write-ini"}, "--write-ini needs the path of an osa.ini"},
+        {{"--write-ini", "", "COM1"}, "--write-ini needs the path of an osa.ini"},
+        {{"--write-ini", "osa.ini"}, "--write-ini needs --scan or a port: it writes the port of the board that answers"},
+        {{"--no-check", "--no-check"}, "--no-check goes with --write-ini FILE"},
+        {{"--write-ini", "osa.ini", "--no-check", "--scan"}, "--no-check writes the port named, it tries none: leave out --scan"},
+        {{"--write-ini", "osa.ini", "--no-check", "/dev/ttyUSB0"},
+         "--no-check needs the port as COMn: (and the speed, 1200 by default)"},
     };
     for (const auto& [arguments, why] : cases) {
         SCOPED_TRACE(joined(arguments));
         const ParsedArguments parsed = parse_arguments(arguments);
         EXPECT_FALSE(parsed.options);
-        EXPECT_NE(parsed.error.find(why), std::string::npos) << parsed.error;
+        EXPECT_EQ(parsed.error, why);
     }
 }
 

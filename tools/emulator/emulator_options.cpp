@@ -1,12 +1,12 @@
 #include "emulator/emulator_options.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
-#include <map>
 
 #include "board/number_text.h"
+#include "command_line/word_reading.h"
 #include "serial_settings.h"
-#include "strict_words.h"
 
 namespace osa::emulator {
 
@@ -57,105 +57,82 @@ const char* const usage_text =
 
 namespace {
 
-// Applies one option's value; an error message when the value is unusable.
-using Setter = std::function<std::string(EmulatorOptions&, const std::string&)>;
+// The options of the emulated board, which have nothing to act on in a replay.
+const std::string board_group = "board";
 
-Setter integer(long long low, long long high, std::function<void(EmulatorOptions&, long long)> apply) {
-    return [=](EmulatorOptions& options, const std::string& value) -> std::string {
+[[noreturn]] void refuse(const std::string& option, const std::string& need) {
+    throw CLI::ValidationError(option + " needs " + need);
+}
+
+void add_number(CLI::App& app, const std::string& name, long long low, long long high, std::function<void(long long)> apply) {
+    app.add_option_function<std::string>(name, [=](const std::string& value) {
         const auto n = board::parse_number(value, low, high);
-        if (!n) return "needs a number from " + std::to_string(low) + " to " + std::to_string(high);
-        apply(options, *n);
-        return {};
-    };
+        if (!n) refuse(name, "a number from " + std::to_string(low) + " to " + std::to_string(high));
+        apply(*n);
+    });
 }
 
-const std::map<std::string, Setter>& setters() {
-    static const std::map<std::string, Setter> table{
-        {"--think", integer(1, 3'600'000, [](auto& o, long long v) { o.board.think_ms = static_cast<int>(v); })},
-        {"--level", integer(1, 99, [](auto& o, long long v) { o.board.level = static_cast<int>(v); })},
-        {"--human-delay",
-         integer(0, 3'600'000, [](auto& o, long long v) { o.board.human_delay_ms = static_cast<int>(v); })},
-        {"--takeback-every",
-         integer(0, 1'000'000, [](auto& o, long long v) { o.board.takeback_every = static_cast<int>(v); })},
-        {"--seed", integer(0, 4'294'967'295LL,
-                           [](auto& o, long long v) {
-                               o.board.seed = static_cast<std::uint32_t>(v);
-                               o.seed_given = true;
-                           })},
-        {"--human",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             static const std::map<std::string, board::HumanKind> kinds{
-                 {"random", board::HumanKind::random}, {"engine", board::HumanKind::engine}, {"web", board::HumanKind::person}};
-             const auto kind = kinds.find(v);
-             if (kind == kinds.end()) return "needs random, engine or web";
-             o.board.human = kind->second;
-             return {};
-         }},
-        {"--castling",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             if (v != "letters" && v != "squares") return "needs letters or squares";
-             o.board.report_style.castling = v == "letters" ? board::CastlingStyle::letters : board::CastlingStyle::king_squares;
-             return {};
-         }},
-        {"--captures",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             if (v != "x" && v != "dash") return "needs x or dash";
-             o.board.report_style.capture_sign = v == "x" ? 'x' : '-';
-             return {};
-         }},
-        {"--checks",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             if (v != "none" && v != "signs") return "needs none or signs";
-             o.board.report_style.check_signs = v == "signs";
-             return {};
-         }},
-        {"--port",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             if (port_variable(v).empty()) return "needs a port name such as COM1:";
-             o.port = v;
-             return {};
-         }},
-        {"--trace",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             o.trace_path = v;
-             return {};
-         }},
-        {"--web-port", integer(1, 65535, [](auto& o, long long v) { o.web_port = static_cast<int>(v); })},
-        {"--unplug",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             const auto unplug = parse_unplug(v);
-             if (!unplug) return "needs WHEN,DOWN_MS[,keep|reset] such as 60,2000 or 9000ms,1500,reset";
-             o.unplugs.push_back(*unplug);
-             return {};
-         }},
-        {"--wire-speed", integer(1, 10'000'000, [](auto& o, long long v) { o.wire_baud = v; })},
-        {"--replay",
-         [](EmulatorOptions& o, const std::string& v) -> std::string {
-             if (v.empty()) return "needs a trace file";
-             o.replay_path = v;
-             return {};
-         }},
-    };
-    return table;
+// One of the words named; its index among them.
+void add_choice(CLI::App& app, const std::string& name, const std::vector<std::string>& words, const std::string& need,
+                std::function<void(std::size_t)> apply) {
+    app.add_option_function<std::string>(name, [=](const std::string& value) {
+        const auto word = std::find(words.begin(), words.end(), value);
+        if (word == words.end()) refuse(name, need);
+        apply(static_cast<std::size_t>(word - words.begin()));
+    });
 }
 
-// The options without a value.
-const std::map<std::string, bool EmulatorOptions::*>& flags() {
-    static const std::map<std::string, bool EmulatorOptions::*> table{
-        {"--help", &EmulatorOptions::help},
-        {"--view", &EmulatorOptions::view},
-        {"--replay-fast", &EmulatorOptions::replay_fast},
-        {"--replay-gui", &EmulatorOptions::replay_gui},
-        {"--replay-check-gui", &EmulatorOptions::replay_check_gui},
-    };
-    return table;
+void add_board_options(CLI::App& app, board::BoardOptions& board, bool& seed_given) {
+    add_number(app, "--think", 1, 3'600'000, [&](long long v) { board.think_ms = static_cast<int>(v); });
+    add_number(app, "--level", 1, 99, [&](long long v) { board.level = static_cast<int>(v); });
+    add_number(app, "--human-delay", 0, 3'600'000, [&](long long v) { board.human_delay_ms = static_cast<int>(v); });
+    add_number(app, "--takeback-every", 0, 1'000'000, [&](long long v) { board.takeback_every = static_cast<int>(v); });
+    add_number(app, "--seed", 0, 4'294'967'295LL, [&](long long v) {
+        board.seed = static_cast<std::uint32_t>(v);
+        seed_given = true;
+    });
+    add_choice(app, "--human", {"random", "engine", "web"}, "random, engine or web", [&](std::size_t i) {
+        board.human = std::array{board::HumanKind::random, board::HumanKind::engine, board::HumanKind::person}[i];
+    });
+    add_choice(app, "--castling", {"letters", "squares"}, "letters or squares", [&](std::size_t i) {
+        board.report_style.castling = i == 0 ? board::CastlingStyle::letters : board::CastlingStyle::king_squares;
+    });
+    add_choice(app, "--captures", {"x", "dash"}, "x or dash",
+               [&](std::size_t i) { board.report_style.capture_sign = i == 0 ? 'x' : '-'; });
+    add_choice(app, "--checks", {"none", "signs"}, "none or signs",
+               [&](std::size_t i) { board.report_style.check_signs = i == 1; });
 }
 
-// The options of the emulated board have nothing to act on in a replay.
-bool is_board_option(const std::string& arg) {
-    static const std::vector<std::string> board{"--think", "--level",  "--human",    "--human-delay", "--takeback-every",
-                                                "--seed",  "--castling", "--captures", "--checks", "--web-port"};
-    return std::find(board.begin(), board.end(), arg) != board.end();
+void add_line_options(CLI::App& app, EmulatorOptions& options) {
+    app.add_option_function<std::string>("--port", [&](const std::string& v) {
+        if (port_variable(v).empty()) refuse("--port", "a port name such as COM1:");
+        options.port = v;
+    });
+    app.add_option("--trace", options.trace_path);
+    add_number(app, "--wire-speed", 1, 10'000'000, [&](long long v) { options.wire_baud = v; });
+    app.add_option_function<std::string>("--unplug", [&](const std::string& v) {
+        const auto unplug = parse_unplug(v);
+        if (!unplug) refuse("--unplug", "WHEN,DOWN_MS[,keep|reset] such as 60,2000 or 9000ms,1500,reset");
+        options.unplugs.push_back(*unplug);
+    });
+}
+
+void add_replay_options(CLI::App& app, EmulatorOptions& options) {
+    app.add_option_function<std::string>("--replay", [&](const std::string& v) {
+        if (v.empty()) refuse("--replay", "a trace file");
+        options.replay_path = v;
+    });
+    app.add_flag("--replay-fast", options.replay_fast);
+    app.add_flag("--replay-gui", options.replay_gui);
+    app.add_flag("--replay-check-gui", options.replay_check_gui);
+}
+
+// The last option of the emulated board given, or nothing.
+std::string last_board_option(const CLI::App& app) {
+    const auto& order = app.parse_order();
+    const auto last = std::find_if(order.rbegin(), order.rend(),
+                                   [](const CLI::Option* option) { return option->get_group() == board_group; });
+    return last == order.rend() ? std::string() : (*last)->get_name();
 }
 
 std::string replay_conflict(const EmulatorOptions& options, const std::string& board_option) {
@@ -179,21 +156,20 @@ std::string page_conflict(const EmulatorOptions& options) {
 // Reads the words of the command line into the options; the error message for the first bad
 // word, if any.
 std::string read_options(const std::vector<std::string>& args, EmulatorOptions& options, std::string& board_option) {
-    StrictWords line(args, [](const std::string& word) { return "unknown option " + word; });
-    for (const auto& entry : flags()) {
-        const auto flag = entry.second;
-        line.flag(entry.first, [&options, flag] { options.*flag = true; });
-    }
-    for (const auto& entry : setters()) {
-        line.option(entry.first, [&, entry](const std::string& value) -> std::string {
-            if (is_board_option(entry.first)) board_option = entry.first;
-            const std::string error = entry.second(options, value);
-            return error.empty() ? error : entry.first + " " + error;
-        });
-    }
-    const std::string refused = line.read([](const std::string& name) { return name + " needs a value"; });
+    command_line::App app;
+    add_board_options(app, options.board, options.seed_given);
+    add_number(app, "--web-port", 1, 65535, [&](long long v) { options.web_port = static_cast<int>(v); });
+    for (CLI::Option* option : app.get_options()) option->group(board_group);
+    app.add_flag("--help", options.help);
+    app.add_flag("--view", options.view);
+    add_line_options(app, options);
+    add_replay_options(app, options);
+    const auto reading = command_line::read_words(
+        app, args, [](const std::string& word) { return "unknown option " + word; },
+        [](const std::string& name) { return name + " needs a value"; });
+    board_option = last_board_option(app);
     // The words left over stood before the one refused, if any.
-    const auto rest = line.remaining();
+    const auto& rest = reading.left_over;
     for (auto word = rest.begin(); word != rest.end(); ++word) {
         if (*word == "-h") {
             options.help = true;
@@ -205,7 +181,7 @@ std::string read_options(const std::vector<std::string>& args, EmulatorOptions& 
             return "unknown option " + *word;
         }
     }
-    return refused;
+    return reading.refusal;
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "match/match_options.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "chess.h"
 #include "board/number_text.h"
-#include "strict_words.h"
+#include "command_line/word_reading.h"
 
 namespace osa::match {
 
@@ -38,53 +35,37 @@ namespace {
 using chess::black;
 using chess::white;
 
-// The options that take a whole number, with the range each accepts.
-struct NumberOption {
-    const char* name;
-    long long MatchOptions::*field;
-    long long low;
-    long long high;
-};
-
-constexpr std::array<NumberOption, 5> number_options{{
-    {"--max-moves", &MatchOptions::max_moves, 0, 1'000'000'000},
-    {"--time", &MatchOptions::time_ms, 0, 1'000'000'000},
-    {"--inc", &MatchOptions::inc_ms, 0, 1'000'000'000},
-    {"--move-timeout", &MatchOptions::move_timeout_ms, 1, 1'000'000'000},
-    {"--board-every", &MatchOptions::board_every, 0, 1'000'000'000},
-}};
-
-constexpr std::array<const char*, 4> text_options{"--white", "--black", "--fen", "--pgn"};
-
-// Stores one option's value; the error message, or an empty text when the value is good.
-std::string apply_option(MatchOptions& options, const std::string& key, const std::string& value) {
-    if (key == "--white" || key == "--black") {
-        if (value.find_first_not_of(' ') == std::string::npos) return key + " needs a command line";
-        options.commands[key == "--white" ? white : black] = value;
-        return "";
-    }
-    if (key == "--fen") {
-        options.fen = value;
-        return "";
-    }
-    if (key == "--pgn") {
-        options.pgn_path = value;
-        return value.empty() ? "--pgn needs a file name" : "";
-    }
-    const auto option = std::find_if(number_options.begin(), number_options.end(),
-                                     [&](const NumberOption& o) { return key == o.name; });
-    const auto n = board::parse_number(value, option->low, option->high);
-    if (!n)
-        return "bad value '" + value + "' for " + key + ": a whole number from " + std::to_string(option->low) +
-               " to " + std::to_string(option->high) + " is needed";
-    options.*(option->field) = *n;
-    return "";
+void add_engine(CLI::App& app, const std::string& name, std::string& command) {
+    app.add_option_function<std::string>(name, [&command, name](const std::string& value) {
+        if (value.find_first_not_of(' ') == std::string::npos) throw CLI::ValidationError(name + " needs a command line");
+        command = value;
+    });
 }
 
-std::vector<std::string> value_options() {
-    std::vector<std::string> names(text_options.begin(), text_options.end());
-    for (const auto& option : number_options) names.emplace_back(option.name);
-    return names;
+void add_number(CLI::App& app, const std::string& name, long long& field, long long low, long long high) {
+    app.add_option_function<std::string>(name, [&field, name, low, high](const std::string& value) {
+        const auto n = board::parse_number(value, low, high);
+        if (!n)
+            throw CLI::ValidationError("bad value '" + value + "' for " + name + ": a whole number from " +
+                                       std::to_string(low) + " to " + std::to_string(high) + " is needed");
+        field = *n;
+    });
+}
+
+void add_options(CLI::App& app, MatchOptions& options) {
+    app.add_flag_callback("--help", [] { throw CLI::CallForHelp(); });
+    add_engine(app, "--white", options.commands[white]);
+    add_engine(app, "--black", options.commands[black]);
+    app.add_option("--fen", options.fen);
+    app.add_option_function<std::string>("--pgn", [&options](const std::string& value) {
+        if (value.empty()) throw CLI::ValidationError("--pgn needs a file name");
+        options.pgn_path = value;
+    });
+    add_number(app, "--max-moves", options.max_moves, 0, 1'000'000'000);
+    add_number(app, "--time", options.time_ms, 0, 1'000'000'000);
+    add_number(app, "--inc", options.inc_ms, 0, 1'000'000'000);
+    add_number(app, "--move-timeout", options.move_timeout_ms, 1, 1'000'000'000);
+    add_number(app, "--board-every", options.board_every, 0, 1'000'000'000);
 }
 
 }  // namespace
@@ -92,18 +73,17 @@ std::vector<std::string> value_options() {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine line;
     const auto unknown = [](const std::string& word) { return "unknown option '" + word + "'"; };
-    StrictWords words(args, unknown);
-    words.help_flag("--help");
-    for (const auto& name : value_options())
-        words.option(name, [&line, name](const std::string& value) { return apply_option(line.options, name, value); });
-    line.error = words.read([](const std::string& name) { return name + " needs a value"; });
-    line.help = words.help_asked();
+    command_line::App app;
+    add_options(app, line.options);
+    const auto reading =
+        command_line::read_words(app, args, unknown, [](const std::string& name) { return name + " needs a value"; });
     // The words left over stood before whatever ended the reading.
-    if (const auto rest = words.remaining(); !rest.empty()) {
-        if (rest.front() == "-h") return {true, {}, ""};
-        return {false, {}, unknown(rest.front())};
+    if (!reading.left_over.empty()) {
+        if (reading.left_over.front() == "-h") return {true, {}, ""};
+        return {false, {}, unknown(reading.left_over.front())};
     }
-    if (line.help) return {true, {}, ""};
+    if (reading.help) return {true, {}, ""};
+    line.error = reading.refusal;
     if (line.error.empty() && (line.options.commands[white].empty() || line.options.commands[black].empty()))
         line.error = "both --white and --black are needed";
     return line;

@@ -108,9 +108,12 @@ TEST(Match, DrawsTheBoardEveryNMovesAndAtTheEnd) {
 }
 
 TEST(Match, HelpGoesToStandardOutputWithTheExitStatuses) {
-    for (const char* word : {"--help", "-h"}) {
-        const auto run = match({word});
-        EXPECT_EQ(run.status, 0) << word;
+    const std::vector<std::vector<std::string>> asks{
+        {"--help"}, {"-h"}, {"--white", "a", "--help", "--time", "x"}, {"--help", "--white"}, {"-h", "--white"},
+        {"--white", "a", "-h", "--black"}, {"-h", "-x"}};
+    for (const auto& words : asks) {
+        const auto run = match(words);
+        EXPECT_EQ(run.status, 0) << words.back();
         EXPECT_EQ(run.output.rfind("usage: osa-match", 0), 0u) << run.output;
         EXPECT_NE(run.output.find("--pgn FILE"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("  3  the game was played but the PGN file"), std::string::npos) << run.output;
@@ -119,7 +122,7 @@ TEST(Match, HelpGoesToStandardOutputWithTheExitStatuses) {
 
 struct BadArguments {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
 };
 
 TEST(Match, BadArgumentIsNamedOnStandardErrorWithStatus2) {
@@ -129,6 +132,24 @@ TEST(Match, BadArgumentIsNamedOnStandardErrorWithStatus2) {
         {{"--white", engine, "--black", engine, "--max-moves", "many"}, "bad value 'many' for --max-moves"},
         {{"--white", engine, "--black", engine, "--board-every", "-1"}, "bad value '-1' for --board-every"},
         {{"--white", engine, "--black", engine, "--time"}, "--time needs a value"},
+        {{"--white", engine, "--black", engine, "--time=5"}, "unknown option '--time=5'"},
+        {{"--white=a", "--black", engine}, "unknown option '--white=a'"},
+        {{"--help=1"}, "unknown option '--help=1'"},
+        {{"-hx", "--help"}, "unknown option '-hx'"},
+        {{"-x", "-h"}, "unknown option '-x'"},
+        {{"--white", engine, "--black", engine, "colour"}, "unknown option 'colour'"},
+        {{"--white", engine, "--black", engine, "--"}, "unknown option '--'"},
+        {{"--white", "--black", engine}, "unknown option '" + engine + "'"},
+        {{"--white", engine, "--black", engine, "--time", "5", "--time", "x"},
+         "bad value 'x' for --time: a whole number from 0 to 1000000000 is needed"},
+        {{"--white", engine, "--black", engine, "--unknown", "--time", "x"}, "unknown option '--unknown'"},
+        {{"--white", engine, "--black", engine, "--time", "x", "--unknown"},
+         "bad value 'x' for --time: a whole number from 0 to 1000000000 is needed"},
+        {{"--white", engine, "--black", engine, "--move-timeout", "0"},
+         "bad value '0' for --move-timeout: a whole number from 1 to 1000000000 is needed"},
+        {{"--white", engine, "--black", engine, "--fen", "x", "--fen"}, "--fen needs a value"},
+        {{"--white", engine, "--black", engine, "--fen", "", "--pgn", ""}, "--pgn needs a file name"},
+        {{"--white", engine, "--white", " ", "--black", engine}, "--white needs a command line"},
         {{"--white", engine}, "both --white and --black are needed"},
         {{"--white", " ", "--black", engine}, "--white needs a command line"},
         {{"--white", engine, "--black", engine, "--fen", "8/8/8 w - - 0 1"}, "unusable FEN for --fen: '8/8/8 w"},
@@ -138,7 +159,7 @@ TEST(Match, BadArgumentIsNamedOnStandardErrorWithStatus2) {
     for (const auto& bad : cases) {
         const auto run = match_errors(bad.args);
         EXPECT_EQ(run.status, 2) << bad.message;
-        EXPECT_EQ(run.output.rfind(std::string("osa-match: ") + bad.message, 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind("osa-match: " + bad.message, 0), 0u) << run.output;
     }
 }
 
