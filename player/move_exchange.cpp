@@ -15,25 +15,24 @@ namespace {
 // The board needs this long after "BOARD ON" before it takes the next command.
 constexpr unsigned board_settling_ms = 1500;
 
-// Whatever the board says while it settles is no answer to anything and is thrown away.
-void finish_hand_over(SerialLine& line, PlayerState& state) {
-    send_and_await(line, "BOARD ON");
-    state.sensors_on = true;
-    line.pause(board_settling_ms);
-    drain_input(line);
-    send_and_await(line, "NORMAL");
-}
-
 // What a go with sync=on learns from the hand-over, and tells it.
 struct HandOverHooks {
     std::function<void()> move_sent;  // the GUI's move has gone out: the board holds its position
     std::function<bool()> answered;   // a "stop" has answered: the human is not asked, no BOARD ON
 };
 
-// The end of a hand-over; after a "stop" the board is left to the next command as it stands.
-void end_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks) {
-    if (!hooks.answered || !hooks.answered()) return finish_hand_over(line, state);
-    state.sensors_on = false;
+// The end of a hand-over: the sensors go on, and whatever the board says while it settles is no
+// answer to anything and is thrown away. After a "stop" the board is left to the next command as
+// it stands.
+void finish_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& hooks = {}) {
+    if (hooks.answered && hooks.answered()) {
+        state.sensors_on = false;
+    } else {
+        send_and_await(line, "BOARD ON");
+        state.sensors_on = true;
+        line.pause(board_settling_ms);
+        drain_input(line);
+    }
     send_and_await(line, "NORMAL");
 }
 
@@ -62,7 +61,7 @@ bool hand_over_with_flip(SerialLine& line, PlayerState& state, const HandOverHoo
     send_and_await(line, "TAKEBACK");
     const bool entered = enter_gui_move(line, state, hooks);
     state.last_move.clear();
-    end_hand_over(line, state, hooks);
+    finish_hand_over(line, state, hooks);
     return entered;
 }
 
@@ -76,7 +75,7 @@ bool plain_hand_over(SerialLine& line, PlayerState& state, const HandOverHooks& 
     send_and_await(line, "BOARD OFF");
     const bool entered = enter_gui_move(line, state, hooks);
     if (state.sync) state.last_move.clear();
-    end_hand_over(line, state, hooks);
+    finish_hand_over(line, state, hooks);
     return entered;
 }
 
