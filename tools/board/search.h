@@ -43,11 +43,9 @@ SearchProgress search(const chess::Position& root, SearchLimits limits, const st
                       const std::function<void(const SearchProgress&)>& on_iteration);
 
 // One search at a time on a thread of its own, so that the board keeps answering while it thinks.
+// Its thread and mutex keep it from being copied or moved.
 class BackgroundSearch {
 public:
-    BackgroundSearch() = default;
-    BackgroundSearch(const BackgroundSearch&) = delete;
-    BackgroundSearch& operator=(const BackgroundSearch&) = delete;
     ~BackgroundSearch() { cancel(); }
 
     void start(const chess::Position& root, SearchLimits limits);  // cancels any search still running
