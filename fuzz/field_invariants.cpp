@@ -67,8 +67,7 @@ struct Go {
     bool from_fen = false;                   // its game began from a FEN
     // The GUI's clock, for a go on the game that the board holds: the move must come within this.
     std::optional<std::int64_t> limit_ms;
-    std::optional<std::int64_t> stop_at;     // a "stop" written once the board worked on it
-    std::int64_t blocked_at_stop = 0;        // the world's gui_blocked_ms when the stop was planned
+    std::optional<std::int64_t> stop_at;     // a "stop" written once the board worked on it, in program_now()
     std::size_t losses_before = 0;           // a line lost or brought back meanwhile takes its own time
     int backs_before = 0;
 };
@@ -122,7 +121,7 @@ struct Gui {
     }
 
     std::string go_line(World& w, bool on_the_boards_game) {
-        Go go{game, from_fen, std::nullopt, std::nullopt, 0, w.losses_begun, backs};
+        Go go{game, from_fen, std::nullopt, std::nullopt, w.losses_begun, backs};
         std::string line = "go wtime 60000 btime 60000";
         if (run.clock) {
             static constexpr std::int64_t times[] = {100, 700, 2000, 30000};
@@ -410,8 +409,7 @@ void bestmove_fits_the_gui(World& w, std::string_view line) {
     if (!gui.run.sync) return;
     if (!legal && !(gui.last_was_null && (stopped(w, n) || go.gui.legal_moves().empty())))
         broken("a bestmove that is no legal move of the GUI's position");
-    // The time that writes to a slow GUI held the program back is the GUI's own.
-    if (go.stop_at && gui.run.answering_while_busy && w.now - (w.gui_blocked_ms - go.blocked_at_stop) > *go.stop_at + 1000)
+    if (go.stop_at && gui.run.answering_while_busy && w.program_now() > *go.stop_at + 1000)
         broken("a stop answered more than 1 s late");
     const bool line_held = !restoring && w.line_holds() && w.losses_begun == go.losses_before &&
                            gui.backs == go.backs_before;
@@ -442,8 +440,7 @@ void human_asked_with_sensors_on(World& w) {
 
 void note_stop_written(World& w, std::int64_t at) {
     if (gui.goes.empty()) return;
-    gui.goes.back().stop_at = at;
-    gui.goes.back().blocked_at_stop = w.gui_blocked_ms;
+    gui.goes.back().stop_at = at - w.gui_blocked_ms;
 }
 
 void on_output_line(World& w, std::string_view line) {

@@ -148,10 +148,9 @@ void World::check_silent_board_greeted() const {
     if (losses_begun == 0) return;
     const Loss& last = losses[losses_begun - 1];
     constexpr std::int64_t silence_limit_ms = 2000;
-    // The time its writes to a slow GUI held the program back comes on top.
-    const std::int64_t due = last.back_at() + silence_limit_ms + 1000 + gui_blocked_ms - last.gui_blocked_before;
+    const std::int64_t due = last.back_at() - last.gui_blocked_before + silence_limit_ms + 1000;
     if (!last.silent || !last.noticed) return;
-    if (last.greeted_at ? *last.greeted_at > due : now > due) broken("a board back from silence was not greeted in time");
+    if (last.greeted_at ? *last.greeted_at > due : program_now() > due) broken("a board back from silence was not greeted in time");
 }
 
 bool World::board_due() const { return !board_output.empty() && board_output.front().at <= now; }
@@ -287,7 +286,7 @@ void write_port(PortHandle port, std::string_view bytes) {
         if (std::exchange(w.board_reset_due, false)) w.board = {};
         if (w.losses_begun > 0 && (command == "ENGLISH" || command == "OPEN")) {
             field::Loss& last = w.losses[w.losses_begun - 1];
-            if (last.silent && !last.greeted_at) last.greeted_at = w.now;
+            if (last.silent && !last.greeted_at) last.greeted_at = w.program_now();
         }
         w.board_takes(command);
     }

@@ -59,8 +59,8 @@ struct Loss {
     bool keeps_game = false;  // the board comes back with its game, or afresh
     bool silent = false;      // the adapter stays: commands meanwhile are lost, nothing is read
     bool noticed = false;     // the program wrote to the silent board
-    std::optional<std::int64_t> greeted_at;  // the board's first greeting after its return
-    std::int64_t gui_blocked_before = 0;    // the world's gui_blocked_ms when the loss began
+    std::optional<std::int64_t> greeted_at;  // the board's first greeting after its return, in program_now()
+    std::int64_t gui_blocked_before = 0;    // the world's gui_blocked_ms when the loss began: back_at() on program_now()
     std::int64_t back_at() const { return at + down_ms; }
 };
 
@@ -128,7 +128,8 @@ struct World {
     void (*on_analysis)(World&) = nullptr;
     void (*on_stop_written)(World&, std::int64_t at) = nullptr;
 
-    // The fake clock without the time that writes to a slow GUI took: the GUI's limits count on it.
+    // The program's clock: the fake clock without the time that writes to a slow GUI took, which is
+    // the GUI's own. The GUI's limits, the answer to a stop and a silent board's greeting count on it.
     std::int64_t program_now() const { return now - gui_blocked_ms; }
     std::uint8_t choose();
     std::int64_t board_delay();
