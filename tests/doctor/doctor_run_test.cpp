@@ -208,17 +208,25 @@ TEST_F(DoctorRun, PortThatDorvaneHoldsIsLockedByIt) {
     EXPECT_TRUE(board.stays_silent(200ms)) << "the doctor talked on a port that Dorvane holds";
 }
 
-TEST_F(DoctorRun, MissingDevice) {
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"/dev/osa-no-such-device"}, "The device /dev/osa-no-such-device does not exist."},
-        {{"COM5:"}, "The device /dev/osa-gone does not exist."},
+// A device the doctor cannot use for the board, named with what stands in the way; a missing
+// one also points to the listing of the ports there are.
+TEST_F(DoctorRun, UnusableDeviceIsNamedWithItsReason) {
+    ScriptedBoard board;
+    WorkDir files;
+    files.write_file("plain", "");
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"/dev/osa-no-such-device"},
+         {"The device /dev/osa-no-such-device does not exist.", "osa-doctor without arguments lists"}},
+        {{"COM5:"}, {"The device /dev/osa-gone does not exist.", "osa-doctor without arguments lists"}},
+        {{board.device(), "1234"},
+         {"The line settings (1234 baud, 8 data bits, no parity, 1 stop bit, RTS off, no flow control) were refused"}},
+        {{files.path() + "/plain"}, {"opened, but it is no serial line"}},
     };
-    for (const auto& [arguments, words] : cases) {
+    for (const auto& [arguments, parts] : cases) {
         Doctor doctor(arguments, {{"OSA_COM5", "/dev/osa-gone"}});
         const Outcome run = doctor.finish();
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_TRUE(has(run.output, words)) << run.output;
-        EXPECT_TRUE(has(run.output, "osa-doctor without arguments lists")) << run.output;
+        for (const auto& part : parts) EXPECT_TRUE(has(run.output, part)) << part << "\nin:\n" << run.output;
     }
 }
 
@@ -273,22 +281,6 @@ TEST_F(DoctorRun, NoPermissionNamesTheGroup) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(has(run.output, "Permission denied: you may not open " + device + ".")) << run.output;
     EXPECT_TRUE(has(run.output, "It belongs to group " + group_of(device) + ",")) << run.output;
-}
-
-TEST_F(DoctorRun, RefusedSettingsAndNoSerialLine) {
-    ScriptedBoard board;
-    WorkDir files;
-    files.write_file("plain", "");
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{board.device(), "1234"}, "The line settings (1234 baud, 8 data bits, no parity, 1 stop bit, RTS off, no flow control) were refused"},
-        {{files.path() + "/plain"}, "opened, but it is no serial line"},
-    };
-    for (const auto& [arguments, words] : cases) {
-        Doctor doctor(arguments);
-        const Outcome run = doctor.finish();
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_TRUE(has(run.output, words)) << run.output;
-    }
 }
 
 // What the machine has differs; the listing's form and its status agree whatever it is.
