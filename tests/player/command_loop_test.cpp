@@ -12,6 +12,7 @@ struct UciCase {
     const char* line;
     const char* reply;
     bool uciok;
+    const char* waiting = "";  // board bytes already waiting before "uci", to be discarded
 };
 
 TEST(CommandLoop, UciAnswerWithAndWithoutNewGame) {
@@ -21,9 +22,14 @@ TEST(CommandLoop, UciAnswerWithAndWithoutNewGame) {
         {"uci", "new game", false},
         {"uci", "New\r\nGame", false},
         {"uci", "", false},
+        {"uci", "busy", false, "New Game"},
     };
     for (const auto& c : cases) {
         PlayerSession session;
+        if (*c.waiting != '\0') {
+            session.board.send(c.waiting + eor);
+            std::this_thread::sleep_for(100ms);
+        }
         session.program.send_line(c.line);
         for (const auto& text : identification) EXPECT_EQ(session.program.next_line(), text) << c.line;
         session.board.expect("NEWGAME", c.reply + eor);
@@ -90,17 +96,6 @@ TEST(CommandLoop, BoardListingKeepsItsLineBreaks) {
     session.program.send_line("quit");
     EXPECT_EQ(session.board.next_command(), "CLOSE");
     EXPECT_EQ(session.program.rest_of_output(), "\r\n8 rnbqkbnr\r\n7 pppppppp\n\r\n\r\n");
-}
-
-TEST(CommandLoop, WaitingBoardBytesAreDiscardedBeforeEachCommand) {
-    PlayerSession session;
-    session.board.send("New Game" + eor);
-    std::this_thread::sleep_for(100ms);
-    session.program.send_line("uci");
-    for (const auto& text : identification) EXPECT_EQ(session.program.next_line(), text);
-    session.board.expect("NEWGAME", "busy" + eor);
-    session.program.send_line("isready");
-    EXPECT_EQ(session.program.next_line(), "readyok");
 }
 
 TEST(CommandLoop, EveryLineBeginningWithGoStartsTheExchange) {
