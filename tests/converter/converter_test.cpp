@@ -71,19 +71,25 @@ TEST(SearchRelay, TheWorkedExampleLineForLine) {
     }
 }
 
+struct SearchStartCase {
+    const char* position;
+    const char* start;
+    const char* unasked = "";  // bytes after the reply to the start, drained before the first poll
+};
+
 TEST(SearchRelay, PlayOrTheGuisMoveStartsTheSearch) {
     Converter c;
-    const std::pair<const char*, const char*> cases[] = {
-        {"position startpos", "PLAY"},
+    const SearchStartCase cases[] = {
+        {"position startpos", "PLAY", "chatter\x17"},
         {"position startpos moves e2e4 e7e5 g1f3", "MOVE g1-f3"},
         {"", "PLAY"},  // a second "go" without a new position: the move was handed over already
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "MOVE e1-g1"},
         {"position startpos moves e2e4 e7e5 g1f3 b8c6 e7e8Q", "MOVE 7e-8Q"},
     };
-    for (const auto& [position, start] : cases) {
+    for (const auto& [position, start, unasked] : cases) {
         if (*position) c.program->send_line(position);
         c.program->send_line("go");
-        c.board.expect(start, ack);
+        c.board.expect(start, ack + unasked);
         c.poll(report("1", "0", "d7-d6."));
         c.board.expect("MOVE d7-d6", ack);
         // Every search starts with no PV written, so its final report is new.
@@ -111,16 +117,6 @@ TEST(SearchRelay, ReportsThatDoNotEndTheSearch) {
     EXPECT_EQ(c.program->next_line(), "info depth 4 score cp 9 pv e7-e5 g1-f3");
     c.board.expect("MOVE e7-e5", ack);
     EXPECT_EQ(c.program->next_line(), "bestmove e7e5");
-}
-
-TEST(SearchRelay, UnaskedBytesBeforeAPollAreDrained) {
-    Converter c;
-    c.program->send_line("go");
-    c.board.expect("PLAY", ack + "chatter" + std::string(1, etb));
-    c.poll(report("1", "0", "e2-e4."));
-    c.board.expect("MOVE e2-e4", ack);
-    EXPECT_EQ(c.program->next_line(), "info depth 1 score cp 0 pv e2-e4");
-    EXPECT_EQ(c.program->next_line(), "bestmove e2e4");
 }
 
 struct SpecialMoveCase {
