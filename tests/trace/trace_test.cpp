@@ -226,13 +226,6 @@ TEST(RunTrace, QuillrandTraceInTheOrderOfTheDialogue) {
     EXPECT_EQ(order, expected);
 }
 
-TEST(RunTrace, DorvaneTraceHoldsBothSides) {
-    WorkDir dir;
-    dir.write_file("osa.ini", "com=COM1:\ntrace = run.trace\n");
-    const Transcript seen = dorvane_run(dir);
-    expect_trace_holds(read_trace(dir.path() + "/run.trace"), seen, "Dorvane");
-}
-
 // A board that stops in the middle of its reply leaves the program waiting in a read for ever;
 // the lines it did send are in the trace by then, for the owner who has to end the program.
 TEST(RunTrace, TheLinesOfAnUnfinishedReplyAreInTheTraceWhileTheProgramWaits) {
@@ -276,7 +269,7 @@ struct Placement {
 };
 
 const Placement placements[] = {
-    {"trace in osa.ini", "trace=run.trace\n", nullptr, "run.trace"},
+    {"trace in osa.ini", "com=COM1:\ntrace = run.trace\n", nullptr, "run.trace"},
     {"OSA_TRACE", "", "env.trace", "env.trace"},
     {"osa.ini wins", "trace=run.trace\n", "env.trace", "run.trace"},
     {"an empty trace= turns OSA_TRACE off", "trace=\n", "env.trace", ""},
