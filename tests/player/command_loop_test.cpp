@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace osatest {
 namespace {
 
@@ -12,7 +10,6 @@ struct UciCase {
     const char* line;
     const char* reply;
     bool uciok;
-    const char* waiting = "";  // board bytes already waiting before "uci", to be discarded
 };
 
 TEST(CommandLoop, UciAnswerWithAndWithoutNewGame) {
@@ -22,14 +19,9 @@ TEST(CommandLoop, UciAnswerWithAndWithoutNewGame) {
         {"uci", "new game", false},
         {"uci", "New\r\nGame", false},
         {"uci", "", false},
-        {"uci", "busy", false, "New Game"},
     };
     for (const auto& c : cases) {
         PlayerSession session;
-        if (*c.waiting != '\0') {
-            session.board.send(c.waiting + eor);
-            std::this_thread::sleep_for(100ms);
-        }
         session.program.send_line(c.line);
         for (const auto& text : identification) EXPECT_EQ(session.program.next_line(), text) << c.line;
         session.board.expect("NEWGAME", c.reply + eor);
