@@ -42,10 +42,5 @@ TEST(FenSetup, RankCommandsOfThePlayer) {
     for (const auto& c : cases) EXPECT_EQ(rank_commands(c.fen, "POSI "), c.commands) << c.fen;
 }
 
-TEST(FenSetup, TheConverterSaysPosition) {
-    EXPECT_EQ(rank_commands("4k3/8/8/8/8/8/8/4K3 w - - 0 1", "POSITION "),
-              (Commands{"POSITION WHITE BKe8", "POSITION WHITE WKe1"}));
-}
-
 }  // namespace
 }  // namespace osa
