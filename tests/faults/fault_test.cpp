@@ -27,9 +27,11 @@ void search(ScriptedBoard& board, RunningProgram& program, const std::string& mo
     EXPECT_EQ(program.next_line(), "bestmove " + std::string(move.substr(0, 2)) + move.substr(3, 2));
 }
 
-// One program, started and greeted on a scripted board, in a directory of its own.
-struct Greeted {
-    explicit Greeted(const char* name) : program(start_greeted(name, board, dir)) {}
+// One program, started on a scripted board (greeted, unless asked not to be) in a directory of
+// its own.
+struct OnBoard {
+    OnBoard(const char* name, bool greet)
+        : program(greet ? start_greeted(name, board, dir) : start_on_board(name, board, dir)) {}
     ScriptedBoard board;
     WorkDir dir;
     RunningProgram program;
@@ -38,10 +40,10 @@ struct Greeted {
 // The fault tests start a program for each program they try, each on a fresh board.
 class Faults : public testing::Test {
 protected:
-    Greeted& start(const char* name) { return run_.emplace(name); }
+    OnBoard& start(const char* name, bool greet = true) { return run_.emplace(name, greet); }
 
 private:
-    std::optional<Greeted> run_;
+    std::optional<OnBoard> run_;
 };
 using GuiFaults = Faults;
 using BoardFaults = Faults;
@@ -101,15 +103,19 @@ TEST_F(GuiFaults, AMegabyteLineIsReadWholeAndIgnoredOrUsed) {
 
 TEST_F(BoardFaults, TheLineVanishingDuringAnyWaitEndsTheProgramAtOnce) {
     if (under_launcher()) GTEST_SKIP() << "Wine's ReadFile spins on a pseudo-terminal whose other end has closed";
-    enum class During { search, fen_setup, board_listing, move_hand_over };
+    enum class During { opening, search, fen_setup, board_listing, move_hand_over };
     const std::pair<const char*, During> cases[] = {
-        {"Dorvane", During::search},         {"Dorvane", During::fen_setup},  {"Dorvane", During::board_listing},
-        {"Quillrand", During::fen_setup},    {"Quillrand", During::board_listing},
-        {"Quillrand", During::move_hand_over},
+        {"Dorvane", During::opening},         {"Dorvane", During::search},    {"Dorvane", During::fen_setup},
+        {"Dorvane", During::board_listing},   {"Quillrand", During::opening}, {"Quillrand", During::fen_setup},
+        {"Quillrand", During::board_listing}, {"Quillrand", During::move_hand_over},
     };
     for (const auto& [name, during] : cases) {
-        auto& [board, dir, program] = start(name);
+        auto& [board, dir, program] = start(name, during != During::opening);
         switch (during) {
+        case During::opening:
+            EXPECT_EQ(board.next_command(), "ENGLISH");
+            EXPECT_EQ(board.next_command(), "OPEN");
+            break;
         case During::search:
             program.send_line("go");
             board.expect("PLAY", ack);
@@ -133,7 +139,9 @@ TEST_F(BoardFaults, TheLineVanishingDuringAnyWaitEndsTheProgramAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         board.hang_up();
         const std::string line = program.next_line(2s);
-        EXPECT_TRUE(line.starts_with("info string ")) << name << ": " << line;
+        // A message that says something, not the bare prefix.
+        const std::string prefix = "info string ";
+        EXPECT_TRUE(line.starts_with(prefix) && line.size() > prefix.size()) << name << ": " << line;
         const auto status = program.wait_exit(2s);
         ASSERT_TRUE(status.has_value()) << name;
         EXPECT_NE(*status, 0);

@@ -282,23 +282,5 @@ TEST(Dialogue, ASilentBoardCostsNoCpu) {
     EXPECT_LT(cpu_time(program.pid()) - before, 50ms);
 }
 
-TEST(Dialogue, AVanishedBoardEndsTheProgramWithAMessage) {
-    if (under_launcher()) GTEST_SKIP() << "Wine's ReadFile spins on a pseudo-terminal whose other end has closed";
-    for (const char* name : {"Quillrand", "Dorvane"}) {
-        ScriptedBoard board;
-        WorkDir dir;
-        RunningProgram program = start_on_board(name, board, dir);
-        EXPECT_EQ(board.next_command(), "ENGLISH");
-        EXPECT_EQ(board.next_command(), "OPEN");
-        board.hang_up();
-        const auto line = program.next_line(2s);
-        EXPECT_TRUE(line.starts_with("info string ")) << line;
-        EXPECT_GT(line.size(), std::string("info string ").size());
-        const auto status = program.wait_exit(1s);
-        ASSERT_TRUE(status.has_value()) << name;
-        EXPECT_NE(*status, 0);
-    }
-}
-
 }  // namespace
 }  // namespace osatest
