@@ -18,15 +18,7 @@ namespace osa::launcher {
 
 namespace {
 
-int exit_pipe_write = -1;
 pid_t served_child = -1;
-
-void on_child_exit(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(exit_pipe_write, &byte, 1);
-    errno = saved;
-}
 
 // A GUI that ends its engine ends the process it started; the program behind that process must
 // not linger without it.
@@ -34,18 +26,12 @@ void pass_on_to_child(int signal_number) {
     if (served_child > 0) ::kill(served_child, signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
-    sigaction(signal_number, &action, nullptr);
-}
-
-// A program that never ran has ended as well, for the loop that polls the exit pipe.
-void serve_child(pid_t pid, bool never_ran) {
-    if (never_ran) on_child_exit(SIGCHLD);
+void serve_child(pid_t pid) {
     served_child = pid;
-    for (int ending : {SIGTERM, SIGHUP, SIGINT}) install(ending, pass_on_to_child, SA_RESTART);
+    struct sigaction action {};
+    action.sa_handler = pass_on_to_child;
+    action.sa_flags = SA_RESTART;
+    for (int ending : {SIGTERM, SIGHUP, SIGINT}) sigaction(ending, &action, nullptr);
 }
 
 // Both ends close in the started program, which keeps only the copy made for it.
@@ -53,16 +39,6 @@ std::pair<Descriptor, Descriptor> cloexec_pipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     return {Descriptor(ends[0]), Descriptor(ends[1])};
-}
-
-// A signal alone cannot wake poll() without a race; a byte in a pipe can. Watched before the
-// start, so that an early end is not missed.
-Descriptor watch_child_exit() {
-    auto [read_end, write_end] = cloexec_pipe();
-    fcntl(write_end.get(), F_SETFL, O_NONBLOCK);
-    exit_pipe_write = write_end.release();
-    install(SIGCHLD, on_child_exit, SA_RESTART | SA_NOCLDSTOP);
-    return std::move(read_end);
 }
 
 // Readable once the process has ended, so that a wait with a time limit sleeps in poll(). Without
@@ -93,6 +69,9 @@ std::vector<char*> null_ended(std::vector<std::string>& texts) {
     pointers.push_back(nullptr);
     return pointers;
 }
+
+// A program that never ran has ended as well: a pipe whose writing end is closed is readable at once.
+Descriptor ended_at_once() { return cloexec_pipe().first; }
 
 // What posix_spawn does in the new process before the program runs.
 class SpawnSetup {
@@ -137,7 +116,6 @@ int shell_status(int wait_status) {
 }
 
 Child::Child(const Launch& launch) {
-    if (launch.served) exit_pipe_ = watch_child_exit();
     SpawnSetup setup;
     std::pair<Descriptor, Descriptor> to_program, from_program;
     if (launch.pipes) {
@@ -151,16 +129,15 @@ Child::Child(const Launch& launch) {
     start_error_ = setup.spawn(pid_, launch.command, environment_of(launch));
     input_ = std::move(to_program.second);
     output_ = std::move(from_program.first);
+    process_ = start_error_ == 0 ? process_descriptor(pid_) : ended_at_once();
     if (start_error_ != 0) status_ = 127;
-    else process_ = process_descriptor(pid_);
-    if (launch.served) serve_child(pid_, start_error_ != 0);
+    if (launch.served) serve_child(pid_);
 }
 
 // The moved-from object counts as ended, so that nothing waits for or signals its process.
 Child::Child(Child&& other) noexcept
     : input_(std::move(other.input_)),
       output_(std::move(other.output_)),
-      exit_pipe_(std::move(other.exit_pipe_)),
       process_(std::move(other.process_)),
       pid_(std::exchange(other.pid_, -1)),
       start_error_(other.start_error_),

@@ -28,8 +28,8 @@ struct Launch {
     bool pipes = false;  // its standard input and output are pipes to this process, not this process's own
     // SIGPIPE at its default, as a shell would start the program, even where this process ignores it.
     bool default_sigpipe = false;
-    // The one program that this process stands for: its end makes exit_fd() readable, and the
-    // ending signals this process gets (SIGTERM, SIGHUP, SIGINT) are passed on to it.
+    // The one program that this process stands for: the ending signals this process gets (SIGTERM,
+    // SIGHUP, SIGINT) are passed on to it.
     bool served = false;
 };
 
@@ -48,7 +48,7 @@ public:
     // With pipes: the program's standard input, and its standard output.
     Descriptor& input() { return input_; }
     Descriptor& output() { return output_; }
-    int exit_fd() const { return exit_pipe_.get(); }  // served only: readable once the program has ended
+    int exit_fd() const { return process_.get(); }  // readable once the program has ended
 
     void signal(int number);  // ignored once the program has been waited for
     // The program's shell_status once it has ended within the time; nothing while it runs on.
@@ -62,7 +62,6 @@ private:
 
     Descriptor input_;
     Descriptor output_;
-    Descriptor exit_pipe_;
     Descriptor process_;  // the program's pidfd, readable once it has ended
     pid_t pid_ = -1;
     int start_error_ = 0;
