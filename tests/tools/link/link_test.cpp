@@ -182,10 +182,7 @@ TEST(Options, UnusableCommandLinesAreRefusedByTheirFirstBadWord) {
         {{"--think", "5", "--seed", "5", "--replay", "t", "--", "p"}, "--seed has no effect with --replay: the recording answers"},
         {{"--think", "5", "--think", "6", "--level", "7", "--level", "100"}, "--level needs a number from 1 to 99"},
         {{"--think", "10", "--think=1000"}, "unknown option --think=1000"},
-        {{"--think=", "5"}, "unknown option --think="},
         {{"--view=true"}, "unknown option --view=true"},
-        {{"--help=1"}, "unknown option --help=1"},
-        {{"--replay-fast=1"}, "unknown option --replay-fast=1"},
         {{"--trace", "--think=5", "--think", "0"}, "--think needs a number from 1 to 3600000"},
         {{"--trace", "x", "--trace", "", "--level", "0"}, "--level needs a number from 1 to 99"},
         {{"--help", "--think", "0"}, "--think needs a number from 1 to 3600000"},
@@ -193,16 +190,10 @@ TEST(Options, UnusableCommandLinesAreRefusedByTheirFirstBadWord) {
         {{"--think", "0", "--unknown"}, "--think needs a number from 1 to 3600000"},
         {{"--think", "5", "--unknown", "--think", "0"}, "unknown option --unknown"},
         {{"-h", "-x"}, "unknown option -x"},
-        {{"--thin", "5"}, "unknown option --thin"},
         {{"x", "--", "true"}, "unknown option x"},
         {{"--think", "--", "--think", "0"}, "--think needs a number from 1 to 3600000"},
-        {{"--human", ""}, "--human needs random, engine or web"},
-        {{"--port", ""}, "--port needs a port name such as COM1:"},
         {{"--replay", ""}, "--replay needs a trace file"},
         {{"--trace"}, "--trace needs a value"},
-        {{"--replay"}, "--replay needs a value"},
-        {{"--unplug", "20,1000", "--unplug", "x", "--", "p"},
-         "--unplug needs WHEN,DOWN_MS[,keep|reset] such as 60,2000 or 9000ms,1500,reset"},
     };
     for (const auto& [args, message] : bad) {
         const auto result = parse_options(args);

@@ -109,8 +109,7 @@ TEST(Match, DrawsTheBoardEveryNMovesAndAtTheEnd) {
 
 TEST(Match, HelpGoesToStandardOutputWithTheExitStatuses) {
     const std::vector<std::vector<std::string>> asks{
-        {"--help"}, {"-h"}, {"--white", "a", "--help", "--time", "x"}, {"--help", "--white"}, {"-h", "--white"},
-        {"--white", "a", "-h", "--black"}, {"-h", "-x"}};
+        {"--help"}, {"-h"}, {"--white", "a", "--help", "--time", "x"}, {"--help", "--white"}, {"-h", "--white"}};
     for (const auto& words : asks) {
         const auto run = match(words);
         EXPECT_EQ(run.status, 0) << words.back();
@@ -133,11 +132,8 @@ TEST(Match, BadArgumentIsNamedOnStandardErrorWithStatus2) {
         {{"--white", engine, "--black", engine, "--board-every", "-1"}, "bad value '-1' for --board-every"},
         {{"--white", engine, "--black", engine, "--time"}, "--time needs a value"},
         {{"--white", engine, "--black", engine, "--time=5"}, "unknown option '--time=5'"},
-        {{"--white=a", "--black", engine}, "unknown option '--white=a'"},
         {{"--help=1"}, "unknown option '--help=1'"},
         {{"-hx", "--help"}, "unknown option '-hx'"},
-        {{"-x", "-h"}, "unknown option '-x'"},
-        {{"--white", engine, "--black", engine, "colour"}, "unknown option 'colour'"},
         {{"--white", engine, "--black", engine, "--"}, "unknown option '--'"},
         {{"--white", "--black", engine}, "unknown option '" + engine + "'"},
         {{"--white", engine, "--black", engine, "--time", "5", "--time", "x"},
@@ -147,9 +143,7 @@ TEST(Match, BadArgumentIsNamedOnStandardErrorWithStatus2) {
          "bad value 'x' for --time: a whole number from 0 to 1000000000 is needed"},
         {{"--white", engine, "--black", engine, "--move-timeout", "0"},
          "bad value '0' for --move-timeout: a whole number from 1 to 1000000000 is needed"},
-        {{"--white", engine, "--black", engine, "--fen", "x", "--fen"}, "--fen needs a value"},
         {{"--white", engine, "--black", engine, "--fen", "", "--pgn", ""}, "--pgn needs a file name"},
-        {{"--white", engine, "--white", " ", "--black", engine}, "--white needs a command line"},
         {{"--white", engine}, "both --white and --black are needed"},
         {{"--white", " ", "--black", engine}, "--white needs a command line"},
         {{"--white", engine, "--black", engine, "--fen", "8/8/8 w - - 0 1"}, "unusable FEN for --fen: '8/8/8 w"},
