@@ -72,8 +72,6 @@ std::string greeting(SerialLine& line) {
     return "info string " + trim_spaces(reply);
 }
 
-void greet_board(SerialLine& line) { write_console_line(greeting(line)); }
-
 void closing_step(SerialLine& line) {
     send_command(line, "CLOSE");
     line.close();

@@ -47,8 +47,6 @@ std::string exchange_greeting(SerialLine& line, const ReplyReader& read_reply);
 // The greeting, and the board's identification as an "info string " line: the first line that
 // the GUI receives from either program.
 std::string greeting(SerialLine& line);
-// The greeting, its line written to the GUI.
-void greet_board(SerialLine& line);
 
 // The board gets its "CLOSE" and the line is closed; the program then ends with status 0.
 void closing_step(SerialLine& line);

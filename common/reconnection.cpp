@@ -77,8 +77,8 @@ void bring_back_board(SerialLine& line, const BoardRestore& restore, std::string
                       std::string_view reason) {
     write_console_line("info string " + std::string(reason) + "; reopening " + restore.port_name + " once a second");
     reopen_until_done(line, restore.open_string, [&] {
-        greet_board(line);
-        restore.send_modes(line);
+        bool told = false;  // every board that answers is named, as at the start
+        open_dialogue(line, restore, told);
         restore.put_back(line, position_line);
     });
     write_console_line("info string the board on " + restore.port_name + " is back");
