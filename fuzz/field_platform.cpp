@@ -5,6 +5,7 @@
 
 #include "end_requested.h"
 #include "platform.h"
+#include "reconnection.h"
 #include "text.h"
 
 #include <algorithm>
@@ -147,8 +148,7 @@ bool World::line_holds() const {
 void World::check_silent_board_greeted() const {
     if (losses_begun == 0) return;
     const Loss& last = losses[losses_begun - 1];
-    constexpr std::int64_t silence_limit_ms = 2000;
-    const std::int64_t due = last.back_at() - last.gui_blocked_before + silence_limit_ms + 1000;
+    const std::int64_t due = last.back_at() - last.gui_blocked_before + osa::board_silence_limit.count() + 1000;
     if (!last.silent || !last.noticed) return;
     if (last.greeted_at ? *last.greeted_at > due : program_now() > due) broken("a board back from silence was not greeted in time");
 }
